@@ -1,0 +1,10 @@
+#pragma once
+#include "platform/Rect.h"
+#include "platform/Surface.h"
+#include "toolsets/ToolTable.h"
+
+// Draws frame n of tool t into d over r at opacity o: the subtractive pass (pattern n + 8 at o
+// when the tool has separate subtractive patterns, else pattern n at o − 1), then the additive
+// pass of pattern n at o.
+void DrawToolFrame(const ToolTable& tools, int t, int n, plm::Surface& d, const plm::Rect& r,
+                   int o);

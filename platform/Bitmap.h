@@ -1,0 +1,47 @@
+#pragma once
+// Windows bitmaps (BMP): a reader with row access, so a large picture can be reduced while it
+// is read, and a writer of 32-bit bitmaps. Failures throw DecodeError (bad contents) or
+// FileError (the file itself).
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/Surface.h"
+
+namespace plm {
+
+class BmpReader {
+public:
+    // Reads and checks the headers and palette; throws on anything the file cannot back.
+    static BmpReader OpenFile(const std::string& path);
+    // The reader keeps its own copy of the bytes.
+    static BmpReader FromMemory(std::span<const uint8_t> bytes);
+
+    BmpReader(BmpReader&&) noexcept;
+    BmpReader& operator=(BmpReader&&) noexcept;
+    ~BmpReader();
+
+    int Width() const;
+    int Height() const;
+    // Source row y (0 = top) as XRGB8888 into out[0 .. Width()). Rows may be asked for in any
+    // order; top to bottom is the fast path. Pixels the file does not cover are black.
+    void ReadRow(int y, uint32_t* out);
+
+private:
+    struct Impl;
+    explicit BmpReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The whole bitmap.
+Surface ReadBitmapFile(const std::string& path);
+Surface ReadBitmapMemory(std::span<const uint8_t> bytes);
+// A 32-bit bottom-up bitmap; written to a temporary file in the same folder and renamed over
+// the target, so a failure leaves an existing file as it was. Throws FileError.
+void WriteBitmapFile(const std::string& path, const Surface& picture);
+std::vector<uint8_t> EncodeBitmap(const Surface& picture);
+
+}  // namespace plm

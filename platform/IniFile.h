@@ -1,0 +1,47 @@
+#pragma once
+// Windows initialisation files, read the way the Windows profile functions read them (plug-in
+// descriptions are written on Windows), and the platform's integer conversion.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plm {
+
+// Decimal with optional leading blanks and sign, or hexadecimal after "$", "x" or "0x"/"0X".
+// Anything else, trailing characters included, and 32-bit overflow give def.
+int StrToIntDef(std::string_view text, int def);
+
+class IniFile {
+public:
+    IniFile() = default;
+    // A file that does not exist or cannot be read is an empty one.
+    static IniFile Load(const std::string& path);
+    static IniFile Parse(std::string_view bytes);
+
+    // Raw bytes of the value (trimmed, one pair of enclosing quotes removed).
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    std::string ReadString(std::string_view section, std::string_view key,
+                           const std::string& def) const;
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+
+    void WriteString(std::string_view section, std::string_view key, const std::string& value);
+    void WriteInteger(std::string_view section, std::string_view key, int value);
+
+    std::string Serialize() const;
+    // Atomic: a temporary file in the same folder renamed over the target. Throws FileError.
+    void Save(const std::string& path) const;
+
+private:
+    struct Entry {
+        std::string key;
+        std::string value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+    };
+    std::vector<Section> sections_;
+};
+
+}  // namespace plm

@@ -1,0 +1,17 @@
+#pragma once
+// The stretched pattern draw: a rectangle p of a pattern sheet drawn nearest-neighbour over r
+// into dst with a saturating additive or subtractive blend at alpha a. Black source pixels
+// (low 24 bits zero) are transparent.
+#include "platform/Rect.h"
+#include "platform/Surface.h"
+
+namespace plm {
+
+enum class Blend { Additive, Subtractive };
+
+// Nothing is drawn if a <= 0, if either surface is empty, if r is empty, or if p is empty or
+// not inside src. Steps are 16.16 from the unclipped r; r is clipped to dst.
+void DrawPattern(Surface& dst, const Rect& r, const Surface& src, const Rect& p, Blend blend,
+                 int alpha);
+
+}  // namespace plm

@@ -1,0 +1,44 @@
+#pragma once
+// The tool table: 48 tools in up to eight sets of six, each a picture-collection item with
+// two flags, and the built-in data files.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/PictureCollection.h"
+
+constexpr int kToolCount = 48;
+constexpr int kSetSize = 6;
+constexpr int kMaxSets = 8;
+constexpr int kBuiltinSets = 2;
+
+struct ToolTable {
+    ToolTable();  // items "a01" … "h06", declared 200×200, transparent black; initial flags
+
+    // DXImageList: one item per tool index (set × 6 + position).
+    std::array<plm::PictureCollectionItem, kToolCount> Items;
+    // Non-zero: the sheet carries separate patterns for the subtractive pass.
+    std::array<int, kToolCount> SplitMasks{};
+    // Exactly 1: strokes run through eight frames.
+    std::array<int, kToolCount> Animated{};
+    int SetCount = kBuiltinSets;
+
+    // Divides every item's picture into patterns.
+    void BuildPatterns();
+};
+
+// The built-in data files in their loading order, relative to AppDir with '/' separators.
+enum class BuiltinKind { Skin, Page, Tool };
+struct BuiltinFile {
+    std::string path;  // e.g. "dat/plm.dat"
+    BuiltinKind kind;
+    int index;  // page number or tool index; 0 for the skin
+};
+const std::vector<BuiltinFile>& BuiltinFiles();
+
+// Pattern numbers by tool kind, for variant v (0..7) and frame f (0..7).
+int AdditivePattern(bool animated, int v, int f);
+int SubtractivePattern(bool animated, bool splitMasks, int v, int f);
+// First and last pattern of a stroke (the frame rule).
+int FirstPattern(bool animated, int v);
+int LastPattern(bool animated, int v);
