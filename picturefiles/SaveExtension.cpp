@@ -1,0 +1,31 @@
+#include "picturefiles/SaveExtension.h"
+
+#include <algorithm>
+
+std::string LowerExtension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < name) return {};
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : c; });
+    return ext;
+}
+
+bool IsJpegPath(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    return ext == ".jpg" || ext == ".jpeg";
+}
+
+std::string CorrectSaveExtension(const std::string& fileName, int filterIndex) {
+    const std::string ext = LowerExtension(fileName);
+    switch (filterIndex) {
+        case 1:
+            return ext == ".bmp" ? fileName : fileName + ".bmp";
+        case 2:
+            return ext == ".jpg" || ext == ".jpeg" ? fileName : fileName + ".jpg";
+        default:
+            return fileName;
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+// The file name a confirmed save dialog leads to: the bitmap filter (1) appends ".bmp" unless
+// the name already ends so, the JPEG filter (2) appends ".jpg" unless it ends in ".jpg" or
+// ".jpeg"; any other filter changes nothing. Extensions compare without regard to case.
+std::string CorrectSaveExtension(const std::string& fileName, int filterIndex);
+
+// The extension from the last '.' of the file-name part, lower-cased ("" when there is none).
+std::string LowerExtension(const std::string& path);
+
+// True when the path's extension is ".jpg" or ".jpeg" (any case): such files are written as JPEG.
+bool IsJpegPath(const std::string& path);
