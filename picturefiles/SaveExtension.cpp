@@ -1,6 +1,7 @@
 #include "picturefiles/SaveExtension.h"
 
 #include <algorithm>
+#include <cctype>
 
 std::string LowerExtension(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
