@@ -1,0 +1,123 @@
+#include "about/TFormAbout.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdint>
+#include <exception>
+#include <span>
+
+#include "about/THTLabel.h"
+#include "platform/Bitmap.h"
+
+const char* const kWebAddress = "http://porumera.example.org/";
+
+namespace {
+
+constexpr int kWidth = 496;
+constexpr int kHeight = 250;
+constexpr QPoint kMessagePos(212, 216);
+constexpr QSize kMessageSize(29, 16);
+
+// A picture compiled into the executable, empty when it is absent or not a bitmap.
+QPixmap ResourcePicture(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    plm::Surface picture;
+    try {
+        picture = plm::ReadBitmapMemory(std::span<const uint8_t>(
+            reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (picture.Empty()) return {};
+    // A deep copy: the surface goes when this returns.
+    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(picture.Row(0)), picture.Width(),
+                                     picture.Height(), picture.Width() * 4, QImage::Format_RGB32)
+                                  .copy());
+}
+
+QLabel* PictureLabel(QWidget* parent, const QString& resource) {
+    auto* label = new QLabel(parent);
+    label->setGeometry(0, 0, kWidth, kHeight);
+    label->setPixmap(ResourcePicture(resource));
+    return label;
+}
+
+void WhiteBackground(QWidget* w) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+TFormAbout::TFormAbout(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setWindowTitle(QStringLiteral("バージョン情報"));
+    setFixedSize(kWidth, kHeight);
+
+    Image = PictureLabel(this, QStringLiteral(":/art/splash.bmp"));
+    Image2 = PictureLabel(this, QStringLiteral(":/art/about.bmp"));
+
+    HTLabel = new THTLabel(this);
+    HTLabel->setGeometry(288, 152, 192, 12);
+    WhiteBackground(HTLabel);
+    QFont linkFont = HTLabel->font();
+    linkFont.setUnderline(true);
+    HTLabel->setFont(linkFont);
+    HTLabel->setText(QString::fromUtf8(kWebAddress));
+
+    LabelMessage = new QLabel(this);
+    LabelMessage->setTextFormat(Qt::PlainText);
+    WhiteBackground(LabelMessage);
+    QPalette pal = LabelMessage->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    LabelMessage->setPalette(pal);
+    QFont messageFont = LabelMessage->font();
+    messageFont.setPixelSize(16);
+    LabelMessage->setFont(messageFont);
+    SetMessage(QString());
+
+    Button = new QPushButton(QStringLiteral("OK"), this);
+    Button->setGeometry(416, 208, 64, 25);
+    connect(Button, &QPushButton::clicked, this, &TFormAbout::ButtonClick);
+
+    SetSplashMode(false);
+}
+
+void TFormAbout::SetSplashMode(bool splash) {
+    Image->setVisible(splash);
+    Image2->setVisible(!splash);
+    HTLabel->setVisible(!splash);
+    Button->setVisible(!splash);
+    LabelMessage->setVisible(true);
+}
+
+void TFormAbout::SetMessage(const QString& text) {
+    LabelMessage->setText(text);
+    const QSize hint = LabelMessage->sizeHint();
+    LabelMessage->setGeometry(QRect(kMessagePos, hint.expandedTo(kMessageSize)));
+}
+
+void TFormAbout::ButtonClick() { close(); }
+
+void TFormAbout::showEvent(QShowEvent* event) {
+    QRect area;
+    if (QWidget* over = parentWidget()) {
+        area = over->window()->frameGeometry();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->geometry();
+    }
+    if (area.isValid()) {
+        move(area.left() + (area.width() - kWidth) / 2, area.top() + (area.height() - kHeight) / 2);
+    }
+    QDialog::showEvent(event);
+}

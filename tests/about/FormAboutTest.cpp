@@ -1,0 +1,90 @@
+// The about box and its splash mode: parts, places, visibility, placement and the OK button.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "about/THTLabel.h"
+#include "about/TFormAbout.h"
+
+namespace {
+
+TEST(FormAbout, WindowAndParts) {
+    TFormAbout box;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("バージョン情報"));
+    EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(box.size(), QSize(496, 250));
+    EXPECT_EQ(box.minimumSize(), box.maximumSize());
+
+    EXPECT_EQ(box.Image->geometry(), QRect(0, 0, 496, 250));
+    EXPECT_EQ(box.Image2->geometry(), QRect(0, 0, 496, 250));
+    EXPECT_EQ(box.HTLabel->geometry(), QRect(288, 152, 192, 12));
+    EXPECT_EQ(box.HTLabel->text(), QString::fromUtf8(kWebAddress));
+    EXPECT_TRUE(box.HTLabel->font().underline());
+    EXPECT_EQ(box.HTLabel->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(box.LabelMessage->pos(), QPoint(212, 216));
+    EXPECT_GE(box.LabelMessage->width(), 29);
+    EXPECT_GE(box.LabelMessage->height(), 16);
+    EXPECT_TRUE(box.LabelMessage->text().isEmpty());
+    EXPECT_EQ(box.LabelMessage->font().pixelSize(), 16);
+    EXPECT_EQ(box.LabelMessage->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(box.LabelMessage->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(box.Button->geometry(), QRect(416, 208, 64, 25));
+    EXPECT_EQ(box.Button->text(), QStringLiteral("OK"));
+}
+
+TEST(FormAbout, SplashAndAboutModes) {
+    TFormAbout box;
+    box.show();
+    const auto visible = [&] {
+        return std::vector<bool>{box.Image->isVisible(), box.Image2->isVisible(),
+                                 box.HTLabel->isVisible(), box.LabelMessage->isVisible(),
+                                 box.Button->isVisible()};
+    };
+    EXPECT_EQ(visible(), (std::vector<bool>{false, true, true, true, true}));
+    box.SetSplashMode(true);
+    EXPECT_EQ(visible(), (std::vector<bool>{true, false, false, true, false}));
+    box.SetSplashMode(false);
+    EXPECT_EQ(visible(), (std::vector<bool>{false, true, true, true, true}));
+}
+
+TEST(FormAbout, MessageGrowsToTheRightFromItsPlace) {
+    TFormAbout box;
+    box.SetMessage(QStringLiteral("プラグイン読み込み中 -\\sample.plp"));
+    EXPECT_EQ(box.LabelMessage->pos(), QPoint(212, 216));
+    EXPECT_GE(box.LabelMessage->width(), box.LabelMessage->sizeHint().width());
+    EXPECT_GT(box.LabelMessage->width(), 29);
+    box.SetMessage(QString());
+    EXPECT_EQ(box.LabelMessage->pos(), QPoint(212, 216));
+    EXPECT_EQ(box.LabelMessage->width(), 29);
+}
+
+TEST(FormAbout, CentredOnItsParentOrTheScreen) {
+    QWidget mainWindow;
+    mainWindow.setGeometry(100, 80, 800, 600);
+    mainWindow.show();
+    TFormAbout box(&mainWindow);
+    box.show();
+    const QRect main = mainWindow.frameGeometry();
+    EXPECT_EQ(box.pos(), QPoint(main.left() + (main.width() - 496) / 2,
+                                main.top() + (main.height() - 250) / 2));
+    box.close();
+
+    TFormAbout splash;
+    splash.show();
+    const QRect screen = splash.screen()->geometry();
+    EXPECT_EQ(splash.pos(), QPoint(screen.left() + (screen.width() - 496) / 2,
+                                   screen.top() + (screen.height() - 250) / 2));
+}
+
+TEST(FormAbout, OkClosesTheBox) {
+    TFormAbout box;
+    box.show();
+    ASSERT_TRUE(box.isVisible());
+    QTest::mouseClick(box.Button, Qt::LeftButton);
+    EXPECT_FALSE(box.isVisible());
+}
+
+}  // namespace

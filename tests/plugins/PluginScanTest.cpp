@@ -1,0 +1,361 @@
+// The plug-in scan and the checker over small generated plug-in folders.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "toolsets/PluginCheck.h"
+#include "toolsets/PluginScan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Pages = std::array<plm::Surface, 16>;
+
+struct Bmp {
+    std::string name;  // base name, ".dat" is added
+    int width;
+    int height;
+    uint32_t color;
+};
+
+struct Desc {
+    std::string file;  // e.g. "a.plp"
+    std::string text;  // the keys, one per line
+};
+
+struct ScanCase {
+    const char* title;
+    std::vector<Desc> descriptions;
+    std::vector<Bmp> bitmaps;
+    std::vector<std::pair<std::string, std::string>> otherFiles;  // path in the app folder, bytes
+    std::vector<std::string> folders;                              // inside plugin/
+    int setCount;                                                  // after the scan
+    std::vector<std::string> announced;                            // beforeEach, in order
+    std::function<void(const ToolTable&, const Pages&)> check;
+    int checkStatus;                        // RunPluginCheck's result
+    std::vector<std::string> checkLines;    // lines the checker prints, among others
+    bool noPluginFolder = false;
+};
+
+// D0 = page, D1..D6 = tools1..tools6.
+std::string Keys(const std::string& page, const std::string& tools) {
+    std::string text = "D0=" + page + "\r\n";
+    for (int i = 1; i <= 6; ++i) text += "D" + std::to_string(i) + "=" + tools + std::to_string(i) + "\r\n";
+    return text;
+}
+
+// D0..D6 = prefix0..prefix6.
+std::string SevenKeys(const std::string& prefix) { return Keys(prefix + "0", prefix); }
+
+std::vector<Bmp> SevenBitmaps(const std::string& prefix, uint32_t firstColor) {
+    std::vector<Bmp> out;
+    for (int i = 0; i <= 6; ++i) out.push_back({prefix + std::to_string(i), 8, 8, firstColor + i});
+    return out;
+}
+
+template <typename T>
+std::vector<T> Join(std::vector<T> a, const std::vector<T>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void ExpectUntouched(const ToolTable& tools, const Pages& pages) {
+    const ToolTable fresh;
+    EXPECT_EQ(tools.SetCount, fresh.SetCount);
+    EXPECT_EQ(tools.SplitMasks, fresh.SplitMasks);
+    EXPECT_EQ(tools.Animated, fresh.Animated);
+    for (int t = 0; t < kToolCount; ++t) {
+        EXPECT_EQ(tools.Items[t].Picture, fresh.Items[t].Picture) << "tool " << t;
+        EXPECT_EQ(tools.Items[t].PatternWidth, fresh.Items[t].PatternWidth) << "tool " << t;
+        EXPECT_EQ(tools.Items[t].PatternHeight, fresh.Items[t].PatternHeight) << "tool " << t;
+    }
+    for (const plm::Surface& page : pages) EXPECT_TRUE(page.Empty());
+}
+
+uint32_t Color(const plm::Surface& s) { return s.Empty() ? 0xFFFFFFFFu : s.Pixel(0, 0); }
+
+// "表紙" in Shift-JIS; the first character's second byte is 0x5C, a backslash in ASCII.
+const std::string kSjisName = "\x95\x5C\x8E\x86";
+const std::string kUtf8Name = "表紙";
+
+const std::vector<ScanCase>& Cases() {
+    static const std::vector<ScanCase> cases = {
+        {"all seven files present: added at the next page",
+         {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "T3=1\r\nM1=1\r\nW4=0x10\r\nH5=$20\r\nW6=junk\r\n"}},
+         SevenBitmaps("a", 0x100),
+         {},
+         {},
+         3,
+         {"a.plp"},
+         [](const ToolTable& tools, const Pages& pages) {
+             EXPECT_EQ(Color(pages[2]), 0x100u);
+             for (int p = 0; p < 6; ++p) EXPECT_EQ(Color(tools.Items[12 + p].Picture), 0x101u + p);
+             EXPECT_EQ(tools.SplitMasks[14], 1);
+             EXPECT_EQ(tools.Animated[12], 1);
+             EXPECT_EQ(tools.Items[15].PatternWidth, 16);
+             EXPECT_EQ(tools.Items[16].PatternHeight, 32);
+             EXPECT_EQ(tools.Items[17].PatternWidth, 200);  // not an integer: the default
+             EXPECT_EQ(tools.Items[12].PatternHeight, 200);
+             EXPECT_TRUE(tools.Items[18].Picture.Empty());
+         },
+         0,
+         {"a.plp: added as palette page 3 of 8", "  page: D0 \"a0\" (a0.dat), 8x8",
+          "  tool 4: D4 \"a4\" (a4.dat), T4=0 M4=0 W4=16 H4=200",
+          "    sheet 8x8, pattern 16x200, 0 patterns; single frame needs 8: too few, patterns 0 "
+          "to 7 draw nothing",
+          "  tool 3: D3 \"a3\" (a3.dat), T3=1 M3=0 W3=200 H3=200"}},
+        {"D3 missing: skipped",
+         {{"a.plp", "[PLMPLUGIN]\r\nD0=a0\r\nD1=a1\r\nD2=a2\r\nD4=a4\r\nD5=a5\r\nD6=missing\r\n"}},
+         SevenBitmaps("a", 0x100),
+         {},
+         {},
+         2,
+         {"a.plp"},
+         ExpectUntouched,
+         1,
+         // Every file is tested, so both missing ones are named.
+         {"a.plp: skipped: not all seven files exist (D3, D6)",
+          "  tool 3: D3 \"@\" (@.dat), T3=0 M3=0 W3=200 H3=200", "    missing",
+          "  tool 6: D6 \"missing\" (missing.dat), T6=0 M6=0 W6=200 H6=200",
+          "  tool 2: D2 \"a2\" (a2.dat), T2=0 M2=0 W2=200 H2=200",
+          "    sheet 8x8, pattern 200x200, 0 patterns; single frame needs 8: too few, patterns 0 to 7 draw nothing"}},
+        {"M2=1 without T2: animated, additive patterns for both passes",
+         {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "M2=1\r\nW2=2\r\nH2=1\r\n"}},
+         Join(SevenBitmaps("a", 0x100), {{"a2", 16, 8, 0x222}}),  // replaces a2: 8×8 patterns of 2×1
+         {},
+         {},
+         3,
+         {"a.plp"},
+         [](const ToolTable& tools, const Pages&) {
+             EXPECT_EQ(tools.Animated[13], 1);
+             EXPECT_EQ(tools.SplitMasks[13], 0);
+             const bool animated = tools.Animated[13] == 1;
+             const bool split = tools.SplitMasks[13] != 0;
+             for (int v = 0; v < 8; ++v) {
+                 for (int f = 0; f < 8; ++f) {
+                     EXPECT_EQ(SubtractivePattern(animated, split, v, f), AdditivePattern(animated, v, f));
+                 }
+             }
+         },
+         0,
+         {"  tool 2: D2 \"a2\" (a2.dat), T2=0 M2=1 W2=2 H2=1",
+          "    sheet 16x8, pattern 2x1, 64 patterns; animated needs 64: ok"}},
+        {"W1=100 with a 1600-wide sheet: 16 columns",
+         {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "W1=100\r\n"}},
+         Join(SevenBitmaps("a", 0x100), {{"a1", 1600, 200, 0x111}}),
+         {},
+         {},
+         3,
+         {"a.plp"},
+         [](const ToolTable& constTools, const Pages&) {
+             ToolTable tools = constTools;
+             tools.BuildPatterns();
+             EXPECT_EQ(tools.Items[12].PatternCount(), 16);
+             EXPECT_EQ(tools.Items[12].PatternRect(1), (plm::Rect{100, 0, 200, 200}));
+             EXPECT_EQ(tools.Items[12].PatternRect(15), (plm::Rect{1500, 0, 1600, 200}));
+         },
+         0,
+         {"    sheet 1600x200, pattern 100x200, 16 patterns; single frame needs 8: ok"}},
+        {"seven acceptable descriptions: the first six in name order",
+         {{"g.plp", "[PLMPLUGIN]\r\n" + Keys("g", "t")},
+          {"B.PLP", "[PLMPLUGIN]\r\n" + Keys("b", "t")},
+          {"_.plp", "[PLMPLUGIN]\r\n" + Keys("u", "t")},
+          {"a.plp", "[PLMPLUGIN]\r\n" + Keys("a", "t")},
+          {"D.plp", "[PLMPLUGIN]\r\n" + Keys("d", "t")},
+          {"c.Plp", "[PLMPLUGIN]\r\n" + Keys("c", "t")},
+          {"e.plp", "[PLMPLUGIN]\r\n" + Keys("e", "t")},
+          {"readme.txt", "D0=x"},
+          {"f.plp.bak", "D0=x"}},
+         Join(SevenBitmaps("t", 0x100),
+              {{"a", 4, 4, 0xA}, {"b", 4, 4, 0xB}, {"c", 4, 4, 0xC}, {"d", 4, 4, 0xD},
+               {"e", 4, 4, 0xE}, {"g", 4, 4, 0xF}, {"u", 4, 4, 0x5F}}),
+         {},
+         {},
+         8,
+         // Upper-case folding puts '_' after the letters.
+         {"a.plp", "B.PLP", "c.Plp", "D.plp", "e.plp", "g.plp", "_.plp"},
+         [](const ToolTable& tools, const Pages& pages) {
+             const std::array<uint32_t, 6> expected = {0xA, 0xB, 0xC, 0xD, 0xE, 0xF};
+             for (int s = 2; s < 8; ++s) EXPECT_EQ(Color(pages[s]), expected[s - 2]) << "page " << s;
+             EXPECT_TRUE(pages[8].Empty());
+             EXPECT_EQ(Color(tools.Items[47].Picture), 0x106u);
+         },
+         1,
+         {"a.plp: added as palette page 3 of 8", "g.plp: added as palette page 8 of 8",
+          "_.plp: skipped: the limit of 8 sets is reached"}},
+        {"a folder named x.plp: skipped",
+         {},
+         {},
+         {},
+         {"x.plp"},
+         2,
+         {"x.plp"},
+         ExpectUntouched,
+         1,
+         {"x.plp: skipped: not all seven files exist (D0, D1, D2, D3, D4, D5, D6)",
+          "  page: D0 \"@\" (@.dat)"}},
+        {"an unreadable bitmap alone: the table untouched",
+         {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "T1=1\r\nM1=1\r\nW1=7\r\n"}},
+         SevenBitmaps("a", 0x100),
+         {{"plugin/a4.dat", "not a bitmap at all"}},
+         {},
+         2,
+         {"a.plp"},
+         ExpectUntouched,
+         1,
+         {"a.plp: skipped: not a readable bitmap (D4)"}},
+        {"an unreadable bitmap, then a good set: the good one added at the page the bad one missed",
+         {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "T1=1\r\nM1=1\r\nW1=7\r\n"},
+          {"b.plp", "[PLMPLUGIN]\r\n" + SevenKeys("b")}},
+         Join(SevenBitmaps("a", 0x100), SevenBitmaps("b", 0x200)),
+         {{"plugin/a6.dat", std::string("BM\x10\0\0\0", 6)}},
+         {},
+         3,
+         {"a.plp", "b.plp"},
+         [](const ToolTable& tools, const Pages& pages) {
+             EXPECT_EQ(Color(pages[2]), 0x200u);
+             EXPECT_EQ(Color(tools.Items[12].Picture), 0x201u);
+             EXPECT_EQ(tools.SplitMasks[12], 0);
+             EXPECT_EQ(tools.Animated[12], 0);
+             EXPECT_EQ(tools.Items[12].PatternWidth, 200);
+             EXPECT_TRUE(pages[3].Empty());
+         },
+         1,
+         {"b.plp: added as palette page 3 of 8"}},
+        {"a base name with ../: skipped",
+         {{"a.plp", "[PLMPLUGIN]\r\nD2=../outside\r\n" + SevenKeys("a")}},
+         SevenBitmaps("a", 0x100),
+         {{"outside.dat", "x"}},
+         {},
+         2,
+         {"a.plp"},
+         ExpectUntouched,
+         1,
+         {"a.plp: skipped: not all seven files exist (D2)",
+          "  tool 2: D2 \"../outside\", T2=0 M2=0 W2=200 H2=200",
+          "    names a file outside the plug-in folder"}},
+        {"a Shift-JIS base name resolves",
+         {{"a.plp", "[PLMPLUGIN]\r\nD1=" + kSjisName + "\r\n" + SevenKeys("a")}},
+         Join(SevenBitmaps("a", 0x100), {{kUtf8Name, 8, 8, 0x777}}),
+         {},
+         {},
+         3,
+         {"a.plp"},
+         [](const ToolTable& tools, const Pages&) {
+             EXPECT_EQ(Color(tools.Items[12].Picture), 0x777u);
+         },
+         0,
+         {"  tool 1: D1 \"" + kUtf8Name + "\" (" + kUtf8Name + ".dat), T1=0 M1=0 W1=200 H1=200"}},
+        {"no plug-in folder: nothing happens", {}, {}, {}, {}, 2, {}, ExpectUntouched, 2, {}, true},
+    };
+    return cases;
+}
+
+class TempAppDir {
+public:
+    TempAppDir() {
+        std::string tmpl = (fs::temp_directory_path() / "plm-plugins-XXXXXX").string();
+        const char* made = mkdtemp(tmpl.data());
+        if (!made) throw std::runtime_error("mkdtemp failed");
+        root_ = made;
+    }
+    ~TempAppDir() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    std::string AppDir() const { return root_.string() + "/"; }
+    std::string PluginDir() const { return AppDir() + "plugin/"; }
+
+private:
+    fs::path root_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void Build(const TempAppDir& dir, const ScanCase& c) {
+    if (c.noPluginFolder) return;
+    fs::create_directories(dir.PluginDir());
+    for (const Desc& d : c.descriptions) WriteBytes(dir.PluginDir() + d.file, d.text);
+    for (const Bmp& b : c.bitmaps) {
+        plm::Surface s(b.width, b.height);
+        s.Fill(b.color);
+        plm::WriteBitmapFile(dir.PluginDir() + b.name + ".dat", s);
+    }
+    for (const auto& [path, bytes] : c.otherFiles) WriteBytes(dir.AppDir() + path, bytes);
+    for (const std::string& f : c.folders) fs::create_directories(dir.PluginDir() + f);
+}
+
+class PluginScanTable : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PluginScanTable, ScanAndCheck) {
+    const ScanCase& c = Cases()[GetParam()];
+    SCOPED_TRACE(c.title);
+    TempAppDir dir;
+    Build(dir, c);
+
+    ToolTable tools;
+    Pages pages;
+    std::vector<std::string> announced;
+    ScanPlugins(dir.AppDir(), tools, pages, [&](const std::string& name) { announced.push_back(name); });
+    EXPECT_EQ(tools.SetCount, c.setCount);
+    EXPECT_EQ(announced, c.announced);
+    c.check(tools, pages);
+
+    std::ostringstream out;
+    EXPECT_EQ(RunPluginCheck(dir.PluginDir(), out), c.checkStatus);
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (const std::string& want : c.checkLines) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end())
+            << "missing line: " << want << "\nin:\n" << out.str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PluginScanTable, ::testing::Range<size_t>(0, Cases().size()),
+                         [](const auto& info) { return "case" + std::to_string(info.param); });
+
+TEST(PluginScan, TooFewPageBitmapsIsRefused) {
+    ToolTable tools;
+    std::array<plm::Surface, 4> pages;
+    EXPECT_THROW(ScanPlugins("/nonexistent/", tools, pages, nullptr), std::invalid_argument);
+}
+
+TEST(PluginBaseNames, DecodingAndFolderRule) {
+    EXPECT_EQ(DecodeBaseName("star"), "star");
+    EXPECT_EQ(DecodeBaseName("表紙"), "表紙");  // already UTF-8
+    EXPECT_EQ(DecodeBaseName(kSjisName), kUtf8Name);
+    EXPECT_EQ(DecodeBaseName("\x81"), std::nullopt);  // a lead byte alone
+    EXPECT_EQ(DecodeBaseName("\x81\x20"), std::nullopt);  // a lead byte without its trail byte
+
+    EXPECT_TRUE(StaysInPluginFolder("star"));
+    EXPECT_TRUE(StaysInPluginFolder("a..b"));
+    EXPECT_TRUE(StaysInPluginFolder(""));
+    EXPECT_FALSE(StaysInPluginFolder(".."));
+    EXPECT_FALSE(StaysInPluginFolder("../x"));
+    EXPECT_FALSE(StaysInPluginFolder("sub\\x"));
+    EXPECT_FALSE(StaysInPluginFolder("/etc/passwd"));
+    EXPECT_FALSE(StaysInPluginFolder(std::string("a\0b", 3)));
+}
+
+TEST(PluginPatternsNeeded, ByFlags) {
+    EXPECT_EQ(PatternsNeeded({0, 0, 200, 200}), 8);
+    EXPECT_EQ(PatternsNeeded({1, 0, 200, 200}), 16);
+    EXPECT_EQ(PatternsNeeded({0, 1, 200, 200}), 64);
+    EXPECT_EQ(PatternsNeeded({5, 1, 200, 200}), 72);
+    EXPECT_EQ(PatternsNeeded({0, 2, 200, 200}), 8);  // only exactly 1 animates
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "toolsets/PluginCheck.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/PictureCollection.h"
+#include "toolsets/PluginScan.h"
+
+namespace {
+
+std::string FileName(const PluginFile& file) {
+    return std::filesystem::path(file.Path).filename().string();
+}
+
+// A base name as UTF-8 (decoded from Shift-JIS if need be), else with its bytes escaped.
+std::string Printable(const std::string& raw) {
+    if (std::optional<std::string> decoded = DecodeBaseName(raw)) return *decoded;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        }
+    }
+    return out;
+}
+
+// "D3 "star" (star.dat)": the key, the value as written and the file it names.
+std::string Describe(int index, const PluginFile& file) {
+    std::string text = "D" + std::to_string(index) + " \"" + Printable(file.BaseName) + "\"";
+    if (!file.Path.empty()) text += " (" + FileName(file) + ")";
+    return text;
+}
+
+std::string FileProblem(const PluginFile& file) {
+    switch (file.State) {
+    case PluginFileState::Missing: return "missing";
+    case PluginFileState::NotInFolder: return "names a file outside the plug-in folder";
+    case PluginFileState::BadName: return "is neither UTF-8 nor Shift-JIS";
+    case PluginFileState::Unreadable: return "not a readable bitmap: " + file.Error;
+    case PluginFileState::Found:
+    case PluginFileState::Read: break;
+    }
+    return {};
+}
+
+// One line; the files themselves are described below it.
+std::string Reason(const PluginSet& set) {
+    const auto keys = [&](bool (*bad)(const PluginFile&)) {
+        std::string list;
+        for (int i = 0; i < kPluginFiles; ++i) {
+            if (bad(set.Files[i])) list += (list.empty() ? "D" : ", D") + std::to_string(i);
+        }
+        return list;
+    };
+    switch (set.Verdict) {
+    case PluginVerdict::Added: break;
+    case PluginVerdict::MissingFiles:
+        return "skipped: not all seven files exist (" +
+               keys([](const PluginFile& f) { return !f.Exists(); }) + ")";
+    case PluginVerdict::SetLimit:
+        return "skipped: the limit of " + std::to_string(kMaxSets) + " sets is reached";
+    case PluginVerdict::UnreadableFiles:
+        return "skipped: not a readable bitmap (" +
+               keys([](const PluginFile& f) { return f.State == PluginFileState::Unreadable; }) + ")";
+    }
+    return {};
+}
+
+std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+void PrintTool(std::ostream& out, int p, PluginFile& file, const PluginTool& tool) {
+    const std::string i = std::to_string(p + 1);
+    out << "  tool " << i << ": " << Describe(p + 1, file);
+    out << ", T" << i << "=" << tool.SplitMasks << " M" << i << "=" << tool.Animated << " W" << i
+        << "=" << tool.PatternWidth << " H" << i << "=" << tool.PatternHeight << "\n";
+    if (file.State != PluginFileState::Read) {
+        const std::string problem = FileProblem(file);
+        if (!problem.empty()) out << "    " << problem << "\n";
+        return;
+    }
+    // The division the picture collection itself makes.
+    plm::PictureCollectionItem item;
+    item.PatternWidth = tool.PatternWidth;
+    item.PatternHeight = tool.PatternHeight;
+    item.Picture = std::move(file.Bitmap);
+    item.Restore();
+    const int pw = tool.PatternWidth > 0 ? tool.PatternWidth : item.Picture.Width();
+    const int ph = tool.PatternHeight > 0 ? tool.PatternHeight : item.Picture.Height();
+    const int count = item.PatternCount();
+    const int needed = PatternsNeeded(tool);
+    out << "    sheet " << Size(item.Picture.Width(), item.Picture.Height()) << ", pattern "
+        << Size(pw, ph) << ", " << count << " patterns; "
+        << (tool.Animated == 1 ? "animated" : "single frame")
+        << (tool.SplitMasks != 0 ? " with subtractive patterns" : "") << " needs " << needed
+        << (count >= needed ? ": ok" : ": too few, patterns " + std::to_string(count) + " to " +
+                                           std::to_string(needed - 1) + " draw nothing")
+        << "\n";
+}
+
+}  // namespace
+
+int RunPluginCheck(const std::string& folder, std::ostream& out) {
+    std::string dir = folder;
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::path(dir), ec)) {
+        out << "Plug-in folder " << dir << ": not a readable folder\n";
+        return 2;
+    }
+    out << "Plug-in folder " << dir << "\n";
+    const std::vector<std::string> names = ListPluginDescriptions(dir);
+    if (names.empty()) out << "no descriptions (*.plp)\n";
+
+    int setCount = kBuiltinSets;
+    bool allAdded = true;
+    for (const std::string& name : names) {
+        PluginSet set = EvaluatePlugin(dir, name, setCount, PluginReading::EveryFile);
+        if (set.Verdict == PluginVerdict::Added) {
+            ++setCount;
+            out << name << ": added as palette page " << setCount << " of " << kMaxSets << "\n";
+        } else {
+            allAdded = false;
+            out << name << ": " << Reason(set) << "\n";
+        }
+        PluginFile& page = set.Files[0];
+        out << "  page: " << Describe(0, page);
+        if (page.State == PluginFileState::Read) {
+            out << ", " << Size(page.Bitmap.Width(), page.Bitmap.Height());
+        }
+        out << "\n";
+        if (const std::string problem = FileProblem(page); !problem.empty()) {
+            out << "    " << problem << "\n";
+        }
+        for (int p = 0; p < kSetSize; ++p) PrintTool(out, p, set.Files[p + 1], set.Tools[p]);
+    }
+    return allAdded ? 0 : 1;
+}

@@ -1,0 +1,217 @@
+#include "toolsets/PluginScan.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/Bitmap.h"
+#include "platform/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "PLMPLUGIN";
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EndsWithPlp(const std::string& name) {
+    static constexpr std::string_view kExt = ".PLP";
+    if (name.size() < kExt.size()) return false;
+    return std::equal(kExt.begin(), kExt.end(), name.end() - kExt.size(),
+                      [](char a, char b) { return a == AsciiUpper(b); });
+}
+
+// Upper-case folding, as the Windows file system orders names ('_' after the letters); names
+// differing only in case keep a fixed order.
+bool NameLess(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
+        const auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+bool IsValidUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size()) return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> ShiftJisToUtf8(const std::string& raw) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "SHIFT_JIS");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string in = raw;
+    std::string out(raw.size() * 3 + 4, '\0');  // each Shift-JIS byte gives at most 3
+    char* inPtr = in.data();
+    size_t inLeft = in.size();
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    const bool ok = rc != static_cast<size_t>(-1) && inLeft == 0 &&
+                    iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!ok) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(path), ec);
+}
+
+std::string KeyOf(char letter, int index) { return std::string(1, letter) + std::to_string(index); }
+
+}  // namespace
+
+std::vector<std::string> ListPluginDescriptions(const std::string& pluginDir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(pluginDir), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (EndsWithPlp(name)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), NameLess);
+    return names;
+}
+
+std::optional<std::string> DecodeBaseName(const std::string& raw) {
+    if (IsValidUtf8(raw)) return raw;
+    return ShiftJisToUtf8(raw);
+}
+
+bool StaysInPluginFolder(const std::string& name) {
+    // Without separators the name is one path component; ".." alone would be the parent.
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos && name != "..";
+}
+
+PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, int setCount,
+                         PluginReading reading) {
+    PluginSet set;
+    set.Name = name;
+    const std::string descPath = pluginDir + name;
+    // A folder (or anything but a file) reads as a description without keys.
+    const plm::IniFile ini = IsRegularFile(descPath) ? plm::IniFile::Load(descPath) : plm::IniFile{};
+
+    bool allExist = true;
+    for (int i = 0; i < kPluginFiles; ++i) {
+        PluginFile& file = set.Files[i];
+        file.BaseName = ini.ReadString(kSection, KeyOf('D', i), "@");
+        const std::optional<std::string> decoded = DecodeBaseName(file.BaseName);
+        if (!decoded) {
+            file.State = PluginFileState::BadName;
+        } else if (!StaysInPluginFolder(*decoded)) {
+            file.State = PluginFileState::NotInFolder;
+        } else {
+            file.Path = pluginDir + *decoded + ".dat";
+            file.State = IsRegularFile(file.Path) ? PluginFileState::Found : PluginFileState::Missing;
+        }
+        allExist = allExist && file.Exists();
+    }
+    for (int p = 0; p < kSetSize; ++p) {
+        PluginTool& tool = set.Tools[p];
+        tool.SplitMasks = ini.ReadInteger(kSection, KeyOf('T', p + 1), 0);
+        tool.Animated = ini.ReadInteger(kSection, KeyOf('M', p + 1), 0);
+        tool.PatternWidth = ini.ReadInteger(kSection, KeyOf('W', p + 1), 200);
+        tool.PatternHeight = ini.ReadInteger(kSection, KeyOf('H', p + 1), 200);
+    }
+
+    if (!allExist) {
+        set.Verdict = PluginVerdict::MissingFiles;
+    } else if (setCount >= kMaxSets) {
+        set.Verdict = PluginVerdict::SetLimit;
+    } else {
+        set.Verdict = PluginVerdict::Added;
+    }
+    if (set.Verdict != PluginVerdict::Added && reading == PluginReading::WhenAdding) return set;
+
+    // All seven are read before anything is committed, so a bad one leaves the table alone.
+    bool allRead = true;
+    for (PluginFile& file : set.Files) {
+        if (file.State != PluginFileState::Found) continue;
+        try {
+            file.Bitmap = plm::ReadBitmapFile(file.Path);
+            file.State = PluginFileState::Read;
+        } catch (const std::exception& e) {
+            file.State = PluginFileState::Unreadable;
+            file.Error = e.what();
+            allRead = false;
+        }
+    }
+    if (set.Verdict == PluginVerdict::Added && !allRead) set.Verdict = PluginVerdict::UnreadableFiles;
+    return set;
+}
+
+int PatternsNeeded(const PluginTool& tool) {
+    const bool animated = tool.Animated == 1;
+    const bool split = tool.SplitMasks != 0;
+    // The highest pattern any variant and frame uses, plus one.
+    return std::max(AdditivePattern(animated, 7, 7), SubtractivePattern(animated, split, 7, 7)) + 1;
+}
+
+void ScanPlugins(const std::string& appDir, ToolTable& tools, std::span<plm::Surface> pageBitmaps,
+                 const std::function<void(const std::string& name)>& beforeEach) {
+    if (pageBitmaps.size() < static_cast<size_t>(kMaxSets)) {
+        throw std::invalid_argument("ScanPlugins: fewer page bitmaps than sets");
+    }
+    const std::string pluginDir = appDir + "plugin/";
+    for (const std::string& name : ListPluginDescriptions(pluginDir)) {
+        if (beforeEach) beforeEach(name);
+        PluginSet set = EvaluatePlugin(pluginDir, name, tools.SetCount);
+        if (set.Verdict != PluginVerdict::Added) continue;
+
+        const int s = tools.SetCount;
+        pageBitmaps[s] = std::move(set.Files[0].Bitmap);
+        for (int p = 0; p < kSetSize; ++p) {
+            const int t = s * kSetSize + p;
+            const PluginTool& tool = set.Tools[p];
+            tools.SplitMasks[t] = tool.SplitMasks;
+            tools.Animated[t] = tool.Animated;
+            tools.Items[t].Picture = std::move(set.Files[p + 1].Bitmap);
+            tools.Items[t].PatternWidth = tool.PatternWidth;
+            tools.Items[t].PatternHeight = tool.PatternHeight;
+        }
+        tools.SetCount = s + 1;
+    }
+}

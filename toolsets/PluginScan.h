@@ -1,0 +1,91 @@
+#pragma once
+// Plug-in tool sets. A description "plugin/<name>.plp" (initialisation format, section
+// "PLMPLUGIN") names a palette page (D0) and six tool sheets (D1..D6), each a Windows bitmap
+// "<base name>.dat" in the plug-in folder, with the tools' flags (T, M) and pattern sizes (W, H).
+// The scan and the checker share one evaluation, so the checker reports exactly what the scan
+// would do.
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/Surface.h"
+#include "toolsets/ToolTable.h"
+
+constexpr int kPluginFiles = 1 + kSetSize;  // D0 (the page), D1..D6 (the tools)
+
+// Entries of the plug-in folder (folders too) whose names end in ".plp" regardless of case, in
+// name order compared without regard to case, the order a Windows file system returns. A
+// folder that does not exist or cannot be read gives none.
+std::vector<std::string> ListPluginDescriptions(const std::string& pluginDir);
+
+// A base name as UTF-8: taken as it is when it is valid UTF-8, else decoded as Shift-JIS
+// (descriptions written on Windows). Nothing when it is neither.
+std::optional<std::string> DecodeBaseName(const std::string& raw);
+// False for a (decoded) base name that could reach outside the plug-in folder: a '/' or '\'
+// separator, the name "..", or a NUL byte.
+bool StaysInPluginFolder(const std::string& name);
+
+enum class PluginFileState {
+    Missing,      // no such file (folders do not count)
+    NotInFolder,  // the base name would leave the plug-in folder
+    BadName,      // the base name is neither UTF-8 nor Shift-JIS
+    Found,        // exists, not read
+    Unreadable,   // exists but is not a readable bitmap
+    Read,         // Bitmap holds it
+};
+
+struct PluginFile {
+    std::string BaseName;  // the value as written in the description
+    std::string Path;      // pluginDir + decoded name + ".dat"; empty unless the name is usable
+    PluginFileState State = PluginFileState::Missing;
+    plm::Surface Bitmap;
+    std::string Error;  // the reader's message when Unreadable
+
+    bool Exists() const { return State >= PluginFileState::Found; }
+};
+
+struct PluginTool {
+    int SplitMasks = 0;
+    int Animated = 0;
+    int PatternWidth = 200;
+    int PatternHeight = 200;
+};
+
+// Why a description is not added; the checks are made in this order.
+enum class PluginVerdict { Added, MissingFiles, SetLimit, UnreadableFiles };
+
+struct PluginSet {
+    std::string Name;
+    std::array<PluginFile, kPluginFiles> Files;  // D0..D6
+    std::array<PluginTool, kSetSize> Tools;      // suffixes 1..6
+    PluginVerdict Verdict = PluginVerdict::MissingFiles;
+};
+
+// Which bitmaps EvaluatePlugin reads: the scan reads them only for a set that would be added;
+// the checker reads every file that exists, to report its size.
+enum class PluginReading { WhenAdding, EveryFile };
+
+// Reads the description pluginDir + name and decides against a table holding setCount sets:
+// all seven files must exist (every one is tested), fewer than eight sets may be loaded, and
+// the seven bitmaps must read. A description that cannot be read as a file (a folder, say) has
+// no keys. Only Added sets carry all seven bitmaps.
+PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, int setCount,
+                         PluginReading reading = PluginReading::WhenAdding);
+
+// Pattern count a tool's flags need: 8 or 16 single-frame, 64 or 72 animated (variant 7's
+// subtractive patterns of an animated tool with separate ones reach 64..71).
+int PatternsNeeded(const PluginTool& tool);
+
+// Scans appDir + "plugin/" (appDir ends in '/') and adds each acceptable set at page
+// tools.SetCount: page bitmap from D0, then per tool SplitMasks, Animated, picture,
+// PatternWidth, PatternHeight, and SetCount advanced. A set that is not acceptable, or that
+// finds eight sets loaded, or one of whose bitmaps cannot be read, is skipped silently and
+// leaves everything as it was. beforeEach(name) runs before each description is read (the
+// splash shows the name). pageBitmaps must hold at least kMaxSets pages.
+// The new tools are not divided into patterns here: the caller runs tools.BuildPatterns()
+// after the scan.
+void ScanPlugins(const std::string& appDir, ToolTable& tools, std::span<plm::Surface> pageBitmaps,
+                 const std::function<void(const std::string& name)>& beforeEach);
