@@ -1,13 +1,13 @@
 #include "app/AppDir.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
 
 QString ExecutableDir() {
-    // /proc/self/exe resolves symlinks, so a link to the executable finds the real dat/.
-    QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    QString target = exe.symLinkTarget();
-    if (target.isEmpty()) target = QCoreApplication::applicationFilePath();
-    return QFileInfo(target).absolutePath() + QLatin1Char('/');
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return QStringLiteral("./");
+    return QFile::decodeName(exe.parent_path().string().c_str()) + QLatin1Char('/');
 }

@@ -1,0 +1,48 @@
+#include "app/PorumeraApplication.h"
+
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <exception>
+
+#include "platform/qt/Prompts.h"
+
+QString ApplicationTitle() { return QStringLiteral("ぽるめら"); }
+
+void ReportGeneralError(plm::Prompts& prompts, const char* what) {
+    prompts.Message(nullptr, QString::fromUtf8(what), ApplicationTitle());
+}
+
+PorumeraApplication::PorumeraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool PorumeraApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        plm::QtPrompts fallback;
+        ReportGeneralError(prompts_ ? *prompts_ : fallback, e.what());
+    } catch (...) {
+        plm::QtPrompts fallback;
+        ReportGeneralError(prompts_ ? *prompts_ : fallback, "unknown error");
+    }
+    return false;
+}
+
+void InstallJapaneseUi(QApplication& app) {
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // Owned by the application object, which outlives every window.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         dir)) {
+        QApplication::installTranslator(translator);
+    }
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("VL PGothic")});
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <QApplication>
+
+namespace plm {
+class Prompts;
+}
+
+// The application object. Exceptions never cross Qt's event loop: any that escapes an event
+// handler is caught here and shown as the general error report (a message box with its text).
+class PorumeraApplication : public QApplication {
+public:
+    PorumeraApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Where the general error report goes; the real message boxes unless a test sets it.
+    void SetPrompts(plm::Prompts* prompts) { prompts_ = prompts; }
+
+private:
+    plm::Prompts* prompts_ = nullptr;
+};
+
+// Japanese translations of Qt's own texts (standard buttons, file dialogs) and the window
+// font "ＭＳ Ｐゴシック" at 12 pixels, falling back to an installed Japanese Gothic.
+void InstallJapaneseUi(QApplication& app);
+
+// The application title, also the main window's caption before " - " and the file name.
+QString ApplicationTitle();
+
+// Shows the general error report for an exception that escaped a handler.
+void ReportGeneralError(plm::Prompts& prompts, const char* what);

@@ -1,0 +1,418 @@
+#include "app/TMainForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QScrollArea>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <exception>
+#include <filesystem>
+
+#include "about/TFormAbout.h"
+#include "app/PorumeraApplication.h"
+#include "palette/TToolForm.h"
+#include "picturefiles/PictureCodec.h"
+#include "picturefiles/SaveExtension.h"
+#include "platform/Bitmap.h"
+#include "toolsets/PluginScan.h"
+
+namespace {
+
+const QString kMissingFiles =
+    QStringLiteral("必要なファイルが揃っていません. 詳しくはマニュアルをご確認ください.");
+const QString kReadFailed = QStringLiteral("必要なファイルの読込に失敗しました.");
+const QString kEnding = QStringLiteral("終了します");
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A file, not a folder, exists at the path.
+bool FileExists(const QString& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(LocalPath(path), ec);
+}
+
+}  // namespace
+
+plm::Surface ResourceBitmap(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    try {
+        return plm::ReadBitmapMemory(std::span<const uint8_t>(
+            reinterpret_cast<const uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())));
+    } catch (const plm::PlatformError&) {
+        return {};
+    }
+}
+
+// The canvas reads the palette through this; before the palette exists nothing is selected.
+class TMainForm::PaletteAdapter final : public PaletteLink {
+public:
+    TToolForm* form = nullptr;
+
+    int PrimaryTool() const override { return form ? form->PrimaryTool : -1; }
+    int SecondaryTool() const override { return form ? form->SecondaryTool : -1; }
+    int VariantNumber() const override { return form ? form->VariantNumber() : 0; }
+    int GetOpacity() const override { return form ? form->GetOpacity() : 255; }
+    int GetBrushSize() const override { return form ? form->GetBrushSize() : 99; }
+    void SetOpacity(int opacity) override {
+        if (form) form->SetOpacity(opacity);
+    }
+    void SetBrushSize(int size) override {
+        if (form) form->SetBrushSize(size);
+    }
+    void RepaintPalette() override {
+        if (form) form->Repaint();
+    }
+};
+
+TMainForm::TMainForm(const QString& appDir, const QString& fileName, plm::Prompts& prompts)
+    : AppDir(appDir), FileName(fileName), prompts_(prompts) {
+    setWindowTitle(ApplicationTitle());
+    setAttribute(Qt::WA_QuitOnClose);
+    setAcceptDrops(true);
+
+    // The drawing control sits at (0,0) at its own size; the rest of the client area shows the
+    // button face, and scroll bars appear when the window is smaller than the control.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll_->setBackgroundRole(QPalette::Button);
+    DXDraw = new plm::DXDraw;
+    scroll_->setWidget(DXDraw);
+    scroll_->viewport()->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_);
+
+    paletteLink_ = std::make_unique<PaletteAdapter>();
+    canvas_ = std::make_unique<PaintCanvas>(*DXDraw, Tools, *paletteLink_, Picture);
+    canvas_->ActivateMainWindow = [this] {
+        if (!isActiveWindow()) activateWindow();
+    };
+    canvas_->OnUndoStateChange = [this](bool undo, bool redo) {
+        mUndo->setEnabled(undo);
+        mRedo->setEnabled(redo);
+    };
+    CreateMenu();
+
+    // The placement file: a file that cannot be read is an empty one.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
+    Placed = ClampPlacement(ReadPlacement(plm::IniFile::Load(LocalPath(AppDir + "plm.cfg"))),
+                            screenSize.width(), screenSize.height());
+    move(Placed.X, Placed.Y);
+    resize(Placed.W, Placed.H);
+}
+
+TMainForm::~TMainForm() {
+    // FormDestroy: the placement file is written at every normal exit; failing to write it
+    // never stops the program.
+    const Placement out{x(), y(), width(), height(), Placed.ToolX, Placed.ToolY};
+    try {
+        WritePlacement(LocalPath(AppDir + "plm.cfg"), out);
+    } catch (const std::exception&) {
+    }
+    canvas_.reset();
+}
+
+void TMainForm::CreateMenu() {
+    PopupMenu = new QMenu(this);
+    auto add = [this](const QString& caption, const QKeySequence& key) {
+        QAction* a = PopupMenu->addAction(caption);
+        if (!key.isEmpty()) a->setShortcut(key);
+        // Shortcuts work from the main window while the menu is closed.
+        addAction(a);
+        return a;
+    };
+    mUndo = add(QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mRedo = add(QStringLiteral("やり直し(&R)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    PopupMenu->addSeparator();
+    mTransparent = add(QStringLiteral("ホイールは透明度(&T)"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    mSize = add(QStringLiteral("ホイールは縮尺率(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    PopupMenu->addSeparator();
+    mAbout = add(QStringLiteral("バージョン情報(&A)"), {});
+    mExit = add(QStringLiteral("終了(&X)"), {});
+
+    mUndo->setEnabled(false);
+    mRedo->setEnabled(false);
+    auto* wheelGroup = new QActionGroup(this);
+    wheelGroup->setExclusive(true);
+    for (QAction* a : {mTransparent, mSize}) {
+        a->setCheckable(true);
+        wheelGroup->addAction(a);
+    }
+    mSize->setChecked(true);
+
+    connect(mUndo, &QAction::triggered, this, [this] { canvas_->mUndoClick(); });
+    connect(mRedo, &QAction::triggered, this, [this] { canvas_->mRedoClick(); });
+    connect(mTransparent, &QAction::triggered, this, [this] { canvas_->mTransparentClick(); });
+    connect(mSize, &QAction::triggered, this, [this] { canvas_->mSizeClick(); });
+    connect(mAbout, &QAction::triggered, this, [this] { mAboutClick(); });
+    connect(mExit, &QAction::triggered, this, [this] { close(); });
+}
+
+void TMainForm::SetWindows(TToolForm* toolForm, TFormAbout* formAbout,
+                           std::unique_ptr<TFormAbout> splash) {
+    toolForm_ = toolForm;
+    formAbout_ = formAbout;
+    splash_ = std::move(splash);
+    paletteLink_->form = toolForm;
+}
+
+void TMainForm::SetCaption() { setWindowTitle(ApplicationTitle() + QStringLiteral(" - ") + FileName); }
+
+void TMainForm::SetMessage(const QString& text) {
+    if (splash_) splash_->SetMessage(text);
+    QCoreApplication::processEvents();
+}
+
+void TMainForm::ReleaseSplash() {
+    if (!splash_) return;
+    splash_->close();
+    splash_.reset();
+}
+
+void TMainForm::FailStartup(const QString& text, bool splashFirst) {
+    if (splashFirst) ReleaseSplash();
+    prompts_.Message(nullptr, text, kEnding);
+    ReleaseSplash();
+    terminated_ = true;
+    QCoreApplication::exit(1);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // After the window has appeared, as the first thing the message loop does.
+    QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
+}
+
+bool TMainForm::LoadBuiltinData() {
+    try {
+        for (const BuiltinFile& f : BuiltinFiles()) {
+            plm::Surface bitmap = plm::ReadBitmapFile(LocalPath(AppDir + QString::fromStdString(f.path)));
+            switch (f.kind) {
+                case BuiltinKind::Skin:
+                    toolForm_->Skin = std::move(bitmap);
+                    break;
+                case BuiltinKind::Page:
+                    toolForm_->PageBitmaps[static_cast<std::size_t>(f.index)] = std::move(bitmap);
+                    break;
+                case BuiltinKind::Tool:
+                    Tools.Items[static_cast<std::size_t>(f.index)].Picture = std::move(bitmap);
+                    break;
+            }
+        }
+    } catch (const plm::PlatformError&) {
+        FailStartup(kReadFailed, true);
+        return false;
+    }
+    // A data file narrower than 4 pixels is damaged.
+    bool ok = toolForm_->Skin.Width() >= 4;
+    for (int page = 0; page < kBuiltinSets; ++page) ok = ok && toolForm_->PageBitmaps[page].Width() >= 4;
+    for (int t = 0; t < kBuiltinSets * kSetSize; ++t) ok = ok && Tools.Items[t].Picture.Width() >= 4;
+    if (!ok) {
+        FailStartup(kReadFailed, false);
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::FormShow() {
+    SetMessage(QStringLiteral("基本セット読み込み中"));
+
+    bool all = true;
+    for (const BuiltinFile& f : BuiltinFiles()) {
+        all = FileExists(AppDir + QString::fromStdString(f.path)) && all;
+    }
+    if (!all) {
+        FailStartup(kMissingFiles, false);
+        return;
+    }
+
+    OpenPicture();
+    SyncBrushSize();
+    if (!LoadBuiltinData()) return;
+
+    SetMessage(QStringLiteral("プラグイン読込開始"));
+    ScanPlugins(LocalPath(AppDir), Tools, toolForm_->PageBitmaps, [this](const std::string& name) {
+        SetMessage(QStringLiteral("プラグイン読み込み中 -\\") + QFile::decodeName(name.c_str()));
+    });
+    Tools.BuildPatterns();
+    SetMessage(QStringLiteral("プラグイン読込完了"));
+
+    toolForm_->OnOpenRequest = [this](TToolForm&) { OpenPictureDialog(); };
+    toolForm_->OnSaveRequest = [this](TToolForm&) { SavePicture(); };
+    toolForm_->OnBrushSizeChange = [this](TToolForm&) { SyncBrushSize(); };
+
+    toolForm_->move(Placed.ToolX, Placed.ToolY);
+    toolForm_->PageCount = Tools.SetCount;
+    toolForm_->Repaint();
+
+    QThread::msleep(100);
+    ReleaseSplash();
+}
+
+void TMainForm::SyncBrushSize() { canvas_->SyncBrushSize(); }
+
+bool TMainForm::AskSave() {
+    if (!canvas_->Modified) return true;
+    switch (prompts_.YesNoCancel(this, QStringLiteral("編集中の画像を保存しますか"),
+                                 QStringLiteral("確認"))) {
+        case plm::Answer::Cancel:
+            return false;
+        case plm::Answer::Yes:
+            if (toolForm_ && prompts_.RunFileDialog(this, toolForm_->SaveDialog)) {
+                toolForm_->SaveDialog.FileName = QString::fromStdString(CorrectSaveExtension(
+                    toolForm_->SaveDialog.FileName.toStdString(), toolForm_->SaveDialog.FilterIndex));
+                // A writing error abandons the whole command: it leaves through the general
+                // error report with nothing changed.
+                WritePictureFile(toolForm_->SaveDialog.FileName);
+            }
+            return true;
+        default:
+            return true;
+    }
+}
+
+void TMainForm::OpenPicture() {
+    if (!AskSave()) return;
+    canvas_->Modified = false;
+    canvas_->ResetHistory();
+    SetCaption();
+    if (!FileExists(FileName)) return;
+    if (toolForm_) toolForm_->OpenDialog.FileName = FileName;
+    if (!LoadPictureFile(FileName)) return;
+
+    DXDraw->SetSurfaceSize(Picture.Width(), Picture.Height());
+    DXDraw->Restore();
+    resize(Picture.Width(), Picture.Height());
+    canvas_->FormPaint();
+}
+
+void TMainForm::OpenPictureDialog() {
+    if (!AskSave()) return;
+    canvas_->Modified = false;
+    canvas_->ResetHistory();
+    if (!toolForm_ || !prompts_.RunFileDialog(this, toolForm_->OpenDialog)) return;
+    FileName = toolForm_->OpenDialog.FileName;
+    OpenPicture();
+}
+
+void TMainForm::SavePicture() {
+    const QString target = toolForm_ ? toolForm_->SaveDialog.FileName : QString();
+    // Written first: a failed save reports the error and leaves the work marked unsaved.
+    try {
+        WritePictureFile(target);
+    } catch (const std::exception& e) {
+        ReportGeneralError(prompts_, e.what());
+        return;
+    }
+    canvas_->Modified = false;
+    canvas_->ResetHistory();
+    FileName = target;
+    SetCaption();
+}
+
+void TMainForm::OpenDroppedFiles(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) continue;
+        FileName = url.toLocalFile();
+        OpenPicture();
+        return;
+    }
+}
+
+bool TMainForm::LoadPictureFile(const QString& path) {
+    try {
+        Picture = DecodePicture(LocalPath(path));
+        return true;
+    } catch (const std::exception&) {
+        prompts_.Message(this, QStringLiteral("開けないファイル形式です"), QStringLiteral("警告"));
+        return false;
+    }
+}
+
+void TMainForm::WritePictureFile(const QString& path) {
+    WritePicture(LocalPath(path), canvas_->CurrentPicture());
+}
+
+void TMainForm::mAboutClick() {
+    if (formAbout_) formAbout_->exec();
+}
+
+void TMainForm::CaptureToolPosition() {
+    if (!toolForm_) return;
+    Placed.ToolX = toolForm_->x();
+    Placed.ToolY = toolForm_->y();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // The palette's place is taken before any window is destroyed.
+    CaptureToolPosition();
+    QWidget::closeEvent(event);
+}
+
+void TMainForm::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    canvas_->FormPaint();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) canvas_->FormDeactivate();
+}
+
+void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
+    PopupMenu->popup(event->globalPos());
+    event->accept();
+}
+
+void TMainForm::wheelEvent(QWheelEvent* event) {
+    canvas_->FormMouseWheel(event->angleDelta().y());
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // The wheel changes opacity or size; it never scrolls the picture.
+    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* mime = event->mimeData();
+    if (mime->hasUrls()) {
+        for (const QUrl& url : mime->urls()) {
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+        }
+    }
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    OpenDroppedFiles(urls);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The main window: the picture, its working surfaces (through the canvas), the tool table, the
+// context menu, the loading sequence, the open / drop / save commands and the placement file.
+// It is the one place that wires the windows together.
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/Placement.h"
+#include "canvas/PaintCanvas.h"
+#include "platform/Surface.h"
+#include "platform/qt/DXDraw.h"
+#include "platform/qt/Prompts.h"
+#include "toolsets/ToolTable.h"
+
+class QAction;
+class QMenu;
+class QScrollArea;
+class TFormAbout;
+class TToolForm;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+
+public:
+    // FormCreate: reads the placement file in appDir (which ends in '/') and places the
+    // window. fileName is the first command-line argument or empty.
+    TMainForm(const QString& appDir, const QString& fileName, plm::Prompts& prompts);
+    // FormDestroy: writes the placement file.
+    ~TMainForm() override;
+
+    // The other windows, created after this one. The splash is released by the loading
+    // sequence; the palette and the about box stay owned by the caller.
+    void SetWindows(TToolForm* toolForm, TFormAbout* formAbout,
+                    std::unique_ptr<TFormAbout> splash);
+
+    // The loading sequence; runs once, when the window is first shown.
+    void FormShow();
+    // The loading sequence ended in a failure message: the application is terminating.
+    bool Terminated() const { return terminated_; }
+    bool SplashReleased() const { return splash_ == nullptr; }
+
+    // Open, drop and save.
+    void OpenPicture();
+    void OpenPictureDialog();
+    void SavePicture();
+    // The first local file among urls; the rest are ignored.
+    void OpenDroppedFiles(const QList<QUrl>& urls);
+    // Decodes into Picture; on failure shows the message and leaves Picture as it was.
+    bool LoadPictureFile(const QString& path);
+    // Writes the current picture; throws plm::FileError.
+    void WritePictureFile(const QString& path);
+
+    void SyncBrushSize();
+    void mAboutClick();
+    // The palette's place as the placement file will store it (taken at close).
+    void CaptureToolPosition();
+
+    bool Modified() const { return canvas_->Modified; }
+    PaintCanvas& Canvas() { return *canvas_; }
+    plm::DXDraw& Draw() { return *DXDraw; }
+
+    const QString AppDir;
+    QString FileName;
+    plm::Surface Picture;
+    ToolTable Tools;
+    Placement Placed;  // as read and clamped; the palette goes to ToolX/ToolY after loading
+
+    plm::DXDraw* DXDraw = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QAction* mUndo = nullptr;
+    QAction* mRedo = nullptr;
+    QAction* mTransparent = nullptr;
+    QAction* mSize = nullptr;
+    QAction* mAbout = nullptr;
+    QAction* mExit = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class PaletteAdapter;
+
+    void CreateMenu();
+    void SetCaption();
+    // Offers to save unsaved changes; false when the command is to be abandoned.
+    bool AskSave();
+    void SetMessage(const QString& text);
+    // Closes the splash, shows the failure, and ends the program.
+    void FailStartup(const QString& text, bool splashFirst);
+    void ReleaseSplash();
+    bool LoadBuiltinData();
+
+    plm::Prompts& prompts_;
+    QScrollArea* scroll_ = nullptr;
+    std::unique_ptr<PaletteAdapter> paletteLink_;
+    std::unique_ptr<PaintCanvas> canvas_;
+    TToolForm* toolForm_ = nullptr;
+    TFormAbout* formAbout_ = nullptr;
+    std::unique_ptr<TFormAbout> splash_;
+    bool shown_ = false;
+    bool terminated_ = false;
+};
+
+// The bitmap compiled into the executable at a resource path; empty if it is not there.
+plm::Surface ResourceBitmap(const QString& path);

@@ -1,0 +1,248 @@
+// The open, drop and save commands with the save question, on a started main window.
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "picturefiles/PictureCodec.h"
+#include "tests/app/MainFormFixture.h"
+
+namespace {
+
+using plm::Answer;
+using plm::FileDialog;
+
+class Commands : public MainFormFixture {
+protected:
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        first = WritePicture("first.bmp", 300, 200, 0x101010);
+        second = WritePicture("second.bmp", 120, 90, 0x204060);
+        Start(first);
+        ASSERT_TRUE(prompts.shown.empty());
+    }
+    // The dialog answer: choose this name with this filter.
+    static std::function<bool(FileDialog&)> Choose(const QString& name, int filter) {
+        return [=](FileDialog& d) {
+            d.FileName = name;
+            d.FilterIndex = filter;
+            return true;
+        };
+    }
+    static std::function<bool(FileDialog&)> CancelDialog() {
+        return [](FileDialog&) { return false; };
+    }
+    plm::Surface Current() { return main->Canvas().CurrentPicture(); }
+
+    QString first, second;
+};
+
+TEST_F(Commands, CancelledSaveQuestionLeavesEverything) {
+    Stroke(50, 50);
+    const plm::Surface stroked = Current();
+    ASSERT_TRUE(main->Modified());
+    ASSERT_TRUE(main->mUndo->isEnabled());
+
+    prompts.answers = {Answer::Cancel};
+    main->FileName = second;
+    main->OpenPicture();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("編集中の画像を保存しますか"));
+    EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("確認"));
+    EXPECT_TRUE(prompts.shown[0].question);
+    EXPECT_TRUE(main->Modified());
+    EXPECT_TRUE(main->mUndo->isEnabled());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
+    EXPECT_EQ(Current(), stroked);
+}
+
+TEST_F(Commands, YesThenCancelledDialogWritesNothingAndOpens) {
+    Stroke(50, 50);
+    prompts.answers = {Answer::Yes};
+    prompts.dialogs = {CancelDialog()};
+    const auto before = QDir(appDir).entryList(QDir::Files);
+    main->FileName = second;
+    main->OpenPicture();
+    EXPECT_EQ(QDir(appDir).entryList(QDir::Files), before);
+    EXPECT_FALSE(main->Modified());
+    EXPECT_EQ(Current().Width(), 120);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + second);
+}
+
+TEST_F(Commands, YesSavesWithTheCorrectedNameThenOpens) {
+    Stroke(50, 50);
+    const plm::Surface stroked = Current();
+    prompts.answers = {Answer::Yes};
+    prompts.dialogs = {Choose(appDir + "kept", 1)};
+    main->FileName = second;
+    main->OpenPicture();
+    ASSERT_TRUE(QFileInfo::exists(appDir + "kept.bmp"));
+    EXPECT_EQ(DecodePicture((appDir + "kept.bmp").toStdString()), stroked);
+    EXPECT_EQ(Current().Width(), 120);
+}
+
+TEST_F(Commands, NoOpensWithoutSaving) {
+    Stroke(50, 50);
+    prompts.answers = {Answer::No};
+    main->FileName = second;
+    main->OpenPicture();
+    EXPECT_TRUE(prompts.dialogsRun.empty());
+    EXPECT_EQ(Current().Width(), 120);
+    EXPECT_FALSE(main->mUndo->isEnabled());
+    EXPECT_FALSE(main->mRedo->isEnabled());
+}
+
+TEST_F(Commands, DroppingThreeFilesOpensTheFirst) {
+    const QString third = WritePicture("third.bmp", 64, 48);
+    main->OpenDroppedFiles({QUrl("https://example.org/x.bmp"), QUrl::fromLocalFile(second),
+                            QUrl::fromLocalFile(third), QUrl::fromLocalFile(first)});
+    EXPECT_EQ(main->FileName, second);
+    EXPECT_EQ(main->DXDraw->size(), QSize(120, 90));
+    EXPECT_EQ(main->size(), QSize(120, 90));
+}
+
+TEST_F(Commands, DroppedLongPathIsUsedWhole) {
+    QString deep = appDir;
+    for (int i = 0; i < 6; ++i) deep += QString(50, QChar('d' + i)) + "/";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString longName = deep + "picture.bmp";
+    ASSERT_GT(longName.size(), 300);
+    ASSERT_TRUE(QFile::copy(second, longName));
+    main->OpenDroppedFiles({QUrl::fromLocalFile(longName)});
+    EXPECT_EQ(main->FileName, longName);
+    EXPECT_EQ(Current().Width(), 120);
+}
+
+TEST_F(Commands, UndecodableFileKeepsThePictureAndShowsTheMessage) {
+    const QString junk = appDir + "junk.jpg";
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xFF\xD8\xFF\xE0 this is not a picture");
+    f.close();
+    const plm::Surface before = Current();
+    main->FileName = junk;
+    main->OpenPicture();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("開けないファイル形式です"));
+    EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("警告"));
+    EXPECT_EQ(Current(), before);
+    EXPECT_EQ(main->Picture.Width(), 300);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + junk);
+}
+
+TEST_F(Commands, MissingFileKeepsThePictureAndShowsItsName) {
+    Stroke(50, 50);
+    const plm::Surface stroked = Current();
+    prompts.answers = {Answer::No};
+    main->FileName = appDir + "gone.bmp";
+    main->OpenPicture();
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + appDir + "gone.bmp");
+    EXPECT_EQ(Current(), stroked);
+    EXPECT_FALSE(main->Modified());
+    EXPECT_FALSE(main->mUndo->isEnabled());
+}
+
+TEST_F(Commands, SaveResetsHistoryAndWritesTheCurrentPicture) {
+    Stroke(50, 50);
+    const plm::Surface once = Current();
+    Stroke(150, 120);
+    main->Canvas().mUndoClick();  // back to the picture with one stroke
+    ASSERT_EQ(Current(), once);
+
+    tool->SaveDialog.FileName = appDir + "out.bmp";
+    main->SavePicture();
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_FALSE(main->Modified());
+    EXPECT_FALSE(main->mUndo->isEnabled());
+    EXPECT_FALSE(main->mRedo->isEnabled());
+    EXPECT_EQ(main->FileName, appDir + "out.bmp");
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + appDir + "out.bmp");
+    EXPECT_EQ(DecodePicture((appDir + "out.bmp").toStdString()), once);
+    // The next stroke starts from the picture saved.
+    EXPECT_EQ(Current(), once);
+}
+
+TEST_F(Commands, SaveButtonReachesSavePictureWithTheCorrectedName) {
+    prompts.dialogs = {Choose(appDir + "viaButton", 2)};
+    // Release over the save button after pressing it: the palette runs its dialog.
+    tool->FormMouseMove(250, 98, tool->mapToGlobal(QPoint(250, 98)));
+    tool->FormMouseDown(Qt::LeftButton, 250, 98);
+    tool->FormMouseUp(Qt::LeftButton);
+    EXPECT_EQ(main->FileName, appDir + "viaButton.jpg");
+    QFile written(appDir + "viaButton.jpg");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(2) == QByteArray("\xFF\xD8", 2));
+}
+
+TEST_F(Commands, FailedSaveLosesNothing) {
+    Stroke(50, 50);
+    // A target inside a path that is a file cannot be written, whoever runs the test.
+    tool->SaveDialog.FileName = first + "/inside.bmp";
+    main->SavePicture();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("ぽるめら"));
+    EXPECT_FALSE(prompts.shown[0].text.isEmpty());
+    EXPECT_TRUE(main->Modified());
+    EXPECT_TRUE(main->mUndo->isEnabled());
+    EXPECT_EQ(main->FileName, first);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
+}
+
+TEST_F(Commands, UnwritableFolderLeavesTheOldFileIntact) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    const QString folder = appDir + "locked";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + "/old.bmp";
+    ASSERT_TRUE(QFile::copy(second, target));
+    ::chmod(folder.toLocal8Bit().constData(), 0555);
+    Stroke(50, 50);
+    tool->SaveDialog.FileName = target;
+    main->SavePicture();
+    ::chmod(folder.toLocal8Bit().constData(), 0755);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_TRUE(main->Modified());
+    EXPECT_EQ(DecodePicture(target.toStdString()).Width(), 120);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"old.bmp"});
+}
+
+TEST_F(Commands, CancelledOpenDialogKeepsTheStrokeWithHistoryReset) {
+    Stroke(50, 50);
+    const plm::Surface stroked = Current();
+    prompts.answers = {Answer::No};
+    prompts.dialogs = {CancelDialog()};
+    main->OpenPictureDialog();
+    ASSERT_EQ(prompts.dialogsRun.size(), 1u);
+    EXPECT_EQ(prompts.dialogsRun[0].Title, QStringLiteral("画像ファイルを開く"));
+    EXPECT_EQ(Current(), stroked);
+    EXPECT_FALSE(main->mUndo->isEnabled());
+    EXPECT_FALSE(main->mRedo->isEnabled());
+    EXPECT_FALSE(main->Modified());
+}
+
+TEST_F(Commands, OpenDialogConfirmedOpensWithoutAskingAgain) {
+    Stroke(50, 50);
+    prompts.answers = {Answer::No};
+    prompts.dialogs = {Choose(second, 3)};
+    main->OpenPictureDialog();
+    EXPECT_EQ(prompts.shown.size(), 1u);  // the one question
+    EXPECT_EQ(main->FileName, second);
+    EXPECT_EQ(Current().Width(), 120);
+    // The dialog starts at the opened file next time.
+    EXPECT_EQ(tool->OpenDialog.FileName, second);
+}
+
+TEST_F(Commands, PressWithToolOnEmptyCanvasStillMarksModified) {
+    TearDown();
+    prompts.shown.clear();
+    Start();
+    Stroke(10, 10);
+    EXPECT_TRUE(main->Modified());
+    prompts.answers = {Answer::Cancel};
+    main->FileName = second;
+    main->OpenPicture();
+    EXPECT_EQ(prompts.shown.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include <QFile>
+#include <QMenu>
+#include <QPointer>
+
+#include "tests/app/MainFormFixture.h"
+
+namespace {
+
+using StartUp = MainFormFixture;
+
+TEST_F(StartUp, ReachesTheReadyState) {
+    QFile cfg(appDir + "plm.cfg");
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write("[ToolBox]\nX=40\nY=30\n");
+    cfg.close();
+    Start();
+
+    EXPECT_FALSE(main->Terminated());
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - "));
+    EXPECT_EQ(main->Tools.SetCount, 2);
+    EXPECT_EQ(tool->PageCount, 2);
+    EXPECT_EQ(tool->pos(), QPoint(40, 30));
+    EXPECT_TRUE(main->SplashReleased());
+    // The built-in sets are divided: six animated sheets, six stamps.
+    for (int t = 0; t < 12; ++t) EXPECT_GE(main->Tools.Items[t].PatternCount(), 8) << t;
+    EXPECT_EQ(main->Tools.Items[0].PatternCount(), 64);
+    EXPECT_TRUE(tool->OnOpenRequest && tool->OnSaveRequest && tool->OnBrushSizeChange);
+    EXPECT_EQ(main->Canvas().BrushSize(), tool->GetBrushSize());
+    // Undo and redo start disabled; the wheel sets the size.
+    EXPECT_FALSE(main->mUndo->isEnabled());
+    EXPECT_FALSE(main->mRedo->isEnabled());
+    EXPECT_TRUE(main->mSize->isChecked());
+    EXPECT_FALSE(main->mTransparent->isChecked());
+    EXPECT_EQ(main->DXDraw->size(), QSize(480, 320));
+}
+
+TEST_F(StartUp, MissingDataFileShowsOnlyTheMissingFilesMessage) {
+    const QString picture = WritePicture("photo.bmp", 40, 30);
+    QFile::remove(appDir + "dat/b4.dat");
+    Start(picture);
+
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text,
+              QStringLiteral("必要なファイルが揃っていません. 詳しくはマニュアルをご確認ください."));
+    EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("終了します"));
+    EXPECT_TRUE(main->Terminated());
+    EXPECT_TRUE(main->SplashReleased());
+    // The picture was not opened.
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら"));
+    EXPECT_TRUE(main->Picture.Empty());
+}
+
+TEST_F(StartUp, UnreadableOrNarrowDataFileShowsTheReadFailure) {
+    for (const char* damage : {"narrow", "garbage"}) {
+        SCOPED_TRACE(damage);
+        TearDown();
+        prompts.shown.clear();
+        const QString target = appDir + "dat/a3.dat";
+        QFile::remove(target);
+        if (std::string(damage) == "narrow") {
+            plm::WriteBitmapFile(target.toStdString(), plm::Surface(3, 3));
+        } else {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not a bitmap at all");
+        }
+        Start();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, QStringLiteral("必要なファイルの読込に失敗しました."));
+        EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("終了します"));
+        EXPECT_TRUE(main->Terminated());
+        EXPECT_TRUE(main->SplashReleased());
+    }
+}
+
+TEST_F(StartUp, CommandLinePictureOpensAtItsSize) {
+    const QString picture = WritePicture("small.bmp", 200, 100);
+    Start(picture);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + picture);
+    EXPECT_EQ(main->DXDraw->size(), QSize(200, 100));
+    // The client area takes the picture's size, also below the 480×320 minimum.
+    EXPECT_EQ(main->size(), QSize(200, 100));
+    EXPECT_EQ(main->Canvas().CurrentPicture().Pixel(5, 7), 0x102030u + 5 + 256 * 7);
+}
+
+TEST_F(StartUp, MissingCommandLinePictureOnlySetsTheCaption) {
+    Start(appDir + "nothing-here.jpg");
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + appDir + "nothing-here.jpg");
+    EXPECT_TRUE(main->Picture.Empty());
+}
+
+TEST_F(StartUp, PlacementIsWrittenAtExit) {
+    Start();
+    main->move(12, 34);
+    tool->move(56, 78);
+    main->close();
+    TearDown();
+    const plm::IniFile cfg = plm::IniFile::Load((appDir + "plm.cfg").toStdString());
+    EXPECT_EQ(cfg.ReadInteger("MainWindow", "W", -1), 480);
+    EXPECT_EQ(cfg.ReadInteger("MainWindow", "H", -1), 320);
+    EXPECT_EQ(cfg.ReadInteger("ToolBox", "X", -1), 56);
+    EXPECT_EQ(cfg.ReadInteger("ToolBox", "Y", -1), 78);
+}
+
+TEST_F(StartUp, MenuHasTheCaptionsInOrder) {
+    Start();
+    QStringList captions;
+    for (QAction* a : main->PopupMenu->actions()) captions << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(captions, (QStringList{"元に戻す(&U)", "やり直し(&R)", "-", "ホイールは透明度(&T)",
+                                     "ホイールは縮尺率(&S)", "-", "バージョン情報(&A)", "終了(&X)"}));
+    main->mTransparent->trigger();
+    EXPECT_TRUE(main->mTransparent->isChecked());
+    EXPECT_FALSE(main->mSize->isChecked());
+    EXPECT_TRUE(main->Canvas().WheelSetsOpacity());
+}
+
+}  // namespace
