@@ -14,4 +14,11 @@ enum class Blend { Additive, Subtractive };
 void DrawPattern(Surface& dst, const Rect& r, const Surface& src, const Rect& p, Blend blend,
                  int alpha);
 
+// The subtractive draw of pattern subP at subAlpha followed by the additive draw of addP at
+// addAlpha, both from src over r: the same result as the two DrawPattern calls in that order
+// (each pass drawn only when its own conditions hold), in one pass over the destination when
+// both patterns have the same size.
+void DrawPatternPair(Surface& dst, const Rect& r, const Surface& src, const Rect& subP,
+                     int subAlpha, const Rect& addP, int addAlpha);
+
 }  // namespace plm

@@ -1,0 +1,116 @@
+// One tool frame (subtractive and additive pass) of a 200×200 pattern stretched over a 400×400
+// square of a 1200×1200 picture, against the per-pixel oracle, pixman's scaled additive
+// composite (one pass only: pixman has no subtractive blend and no colour key) and a plain
+// copy of the square's rows.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "canvas/DrawToolFrame.h"
+#include "tests/platform/PatternOracle.h"
+#include "toolsets/ToolTable.h"
+
+namespace {
+
+constexpr int kPattern = 9;  // row 1, column 1 of the sheet
+constexpr plm::Rect kSquare{400, 400, 800, 800};
+
+struct Scene {
+    ToolTable tools;
+    plm::Surface picture, snapshot;
+
+    Scene() {
+        // Each pattern is rings around its centre, alternately black and coloured, so about
+        // half the source is keyed in runs as a drawn pattern would be.
+        plm::Surface& sheet = tools.Items[0].Picture;
+        sheet.SetSize(1600, 1600);
+        std::mt19937 rng(7);
+        for (int y = 0; y < 1600; ++y)
+            for (int x = 0; x < 1600; ++x) {
+                const int dx = x % 200 - 100, dy = y % 200 - 100;
+                const bool ring = (dx * dx + dy * dy) / 600 % 2 == 1;
+                sheet.Row(y)[x] = ring ? (rng() & 0x00FFFFFFu) | 0x010101u : 0u;
+            }
+        tools.BuildPatterns();
+        picture.SetSize(1200, 1200);
+        for (int y = 0; y < 1200; ++y)
+            for (int x = 0; x < 1200; ++x) picture.Row(y)[x] = rng() & 0x00FFFFFFu;
+        snapshot = picture;
+    }
+};
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+void BM_DrawToolFrame(benchmark::State& state) {
+    Scene& s = TheScene();
+    const int o = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        DrawToolFrame(s.tools, 0, kPattern, s.picture, kSquare, o);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Oracle(benchmark::State& state) {
+    Scene& s = TheScene();
+    const int o = static_cast<int>(state.range(0));
+    const plm::PictureCollectionItem& item = s.tools.Items[0];
+    for (auto _ : state) {
+        oracle::DrawPattern(s.picture, kSquare, item.Picture, item.PatternRect(kPattern),
+                            plm::Blend::Subtractive, o - 1);
+        oracle::DrawPattern(s.picture, kSquare, item.Picture, item.PatternRect(kPattern),
+                            plm::Blend::Additive, o);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_PixmanAdd(benchmark::State& state) {
+    Scene& s = TheScene();
+    const int o = static_cast<int>(state.range(0));
+    plm::Surface& sheet = s.tools.Items[0].Picture;
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, sheet.Width(), sheet.Height(),
+                                                   sheet.Row(0), sheet.Width() * 4);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, s.picture.Width(), s.picture.Height(),
+                                 s.picture.Row(0), s.picture.Width() * 4);
+    const pixman_color_t alpha{0, 0, 0, static_cast<uint16_t>(o * 257)};
+    pixman_image_t* mask = pixman_image_create_solid_fill(&alpha);
+    // Destination pixel (x, y) of the composite samples source (x / 2, y / 2).
+    pixman_transform_t half;
+    pixman_transform_init_scale(&half, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+    pixman_image_set_transform(src, &half);
+    pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    const plm::Rect p = s.tools.Items[0].PatternRect(kPattern);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_ADD, src, mask, dst, p.left * 2, p.top * 2, 0, 0,
+                                 kSquare.left, kSquare.top, kSquare.Width(), kSquare.Height());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(mask);
+    pixman_image_unref(dst);
+    pixman_image_unref(src);
+}
+
+void BM_CopyRows(benchmark::State& state) {
+    Scene& s = TheScene();
+    const std::size_t bytes = static_cast<std::size_t>(kSquare.Width()) * sizeof(uint32_t);
+    for (auto _ : state) {
+        for (int y = kSquare.top; y < kSquare.bottom; ++y)
+            std::memcpy(s.picture.Row(y) + kSquare.left, s.snapshot.Row(y) + kSquare.left, bytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_DrawToolFrame)->Arg(200)->Arg(255);
+BENCHMARK(BM_Oracle)->Arg(200)->Arg(255);
+BENCHMARK(BM_PixmanAdd)->Arg(200)->Arg(255);
+BENCHMARK(BM_CopyRows);
+
+BENCHMARK_MAIN();

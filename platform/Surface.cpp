@@ -1,0 +1,71 @@
+#include "platform/Surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plm {
+
+void Surface::SetSize(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        width_ = 0;
+        height_ = 0;
+        pixels_.clear();
+        pixels_.shrink_to_fit();
+        return;
+    }
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+    width_ = width;
+    height_ = height;
+}
+
+void Surface::Fill(uint32_t v) { std::fill(pixels_.begin(), pixels_.end(), v & 0x00FFFFFFu); }
+
+void CopySurface(Surface& dst, int x, int y, const Surface& src) {
+    CopyRect(dst, x, y, src, src.Bounds());
+}
+
+void CopyRect(Surface& dst, int x, int y, const Surface& src, const Rect& r) {
+    if (dst.Empty() || src.Empty()) return;
+    // 64-bit throughout: a rectangle or offset near the int limits must clip, not wrap.
+    int64_t sl = r.left, st = r.top, sr = r.right, sb = r.bottom;
+    int64_t dx = x, dy = y;
+    // Clip to the source; cut-off parts move the destination along.
+    if (sl < 0) {
+        dx -= sl;
+        sl = 0;
+    }
+    if (st < 0) {
+        dy -= st;
+        st = 0;
+    }
+    sr = std::min<int64_t>(sr, src.Width());
+    sb = std::min<int64_t>(sb, src.Height());
+    // Clip to the destination.
+    if (dx < 0) {
+        sl -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        st -= dy;
+        dy = 0;
+    }
+    sr = std::min<int64_t>(sr, sl + (dst.Width() - dx));
+    sb = std::min<int64_t>(sb, st + (dst.Height() - dy));
+    if (sl >= sr || st >= sb) return;
+
+    const int w = static_cast<int>(sr - sl);
+    const int h = static_cast<int>(sb - st);
+    const int sx = static_cast<int>(sl), sy = static_cast<int>(st);
+    const int tx = static_cast<int>(dx), ty = static_cast<int>(dy);
+    const std::size_t bytes = static_cast<std::size_t>(w) * sizeof(uint32_t);
+    // A copy within one surface may overlap: walk rows away from the overlap.
+    if (&dst == &src && ty > sy) {
+        for (int row = h - 1; row >= 0; --row)
+            std::memmove(dst.Row(ty + row) + tx, src.Row(sy + row) + sx, bytes);
+    } else {
+        for (int row = 0; row < h; ++row)
+            std::memmove(dst.Row(ty + row) + tx, src.Row(sy + row) + sx, bytes);
+    }
+}
+
+}  // namespace plm

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "platform/PatternDraw.h"
+#include "platform/PatternKernels.h"
+#include "tests/platform/PatternOracle.h"
+#include "tests/platform/RandomSheets.h"
+
+using plm::Blend;
+using plm::Rect;
+using plm::Surface;
+
+// ---- Blend arithmetic, one pixel at a time: {blend, source, destination, alpha → result}.
+
+struct PixelCase {
+    Blend blend;
+    uint32_t s, d;
+    int alpha;
+    uint32_t want;
+};
+
+class BlendArithmetic : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(BlendArithmetic, GivesExactResult) {
+    const PixelCase& c = GetParam();
+    Surface src(1, 1), dst(1, 1);
+    src.Row(0)[0] = c.s;
+    dst.Row(0)[0] = c.d;
+    for (plm::kernels::KernelLevel level : randomsheets::KernelLevels()) {
+        randomsheets::KernelLevelGuard guard;
+        plm::kernels::UseKernelLevel(level);
+        Surface out = dst;
+        plm::DrawPattern(out, {0, 0, 1, 1}, src, {0, 0, 1, 1}, c.blend, c.alpha);
+        EXPECT_EQ(out.Pixel(0, 0), c.want)
+            << std::hex << "s " << c.s << " d " << c.d << std::dec << " a " << c.alpha << " on "
+            << randomsheets::LevelName(level);
+    }
+    Surface viaOracle = dst;
+    oracle::DrawPattern(viaOracle, {0, 0, 1, 1}, src, {0, 0, 1, 1}, c.blend, c.alpha);
+    EXPECT_EQ(viaOracle.Pixel(0, 0), c.want) << "oracle";
+}
+
+constexpr Blend Add = Blend::Additive;
+constexpr Blend Sub = Blend::Subtractive;
+
+INSTANTIATE_TEST_SUITE_P(
+    PatternDraw, BlendArithmetic,
+    ::testing::Values(
+        // Full strength adds and subtracts the source as it is, saturating.
+        PixelCase{Add, 0xC8C8C8, 0x646464, 255, 0xFFFFFF},
+        PixelCase{Add, 0x102030, 0x405060, 255, 0x507090},
+        PixelCase{Sub, 0x102030, 0x808080, 255, 0x706050},
+        PixelCase{Sub, 0xC80010, 0x64FF08, 255, 0x00FF00},
+        PixelCase{Add, 0x102030, 0x405060, 256, 0x507090},
+        PixelCase{Sub, 0x102030, 0x808080, 999, 0x706050},
+        // Below 255 the source is scaled by (s × a) >> 8 first: 255 at 254 gives 253.
+        PixelCase{Add, 0x0000FF, 0x000000, 254, 0x0000FD},
+        PixelCase{Sub, 0xC8C8C8, 0x646464, 254, 0x000000},
+        PixelCase{Add, 0xFFFFFF, 0x000000, 5, 0x040404},
+        PixelCase{Sub, 0xFFFFFF, 0x000000, 4, 0x000000},
+        PixelCase{Add, 0x80FF01, 0x000000, 128, 0x407F00},
+        PixelCase{Sub, 0x80FF01, 0xFFFFFF, 128, 0xBF80FF},
+        // Alpha 1 scales every channel to 0, yet the pixel is written: its top byte is cleared.
+        PixelCase{Add, 0xFFFFFF, 0x12345678, 1, 0x00345678},
+        PixelCase{Sub, 0x010203, 0xAB000000, 255, 0x00000000},
+        // Black sources are keyed in the low 24 bits: the destination stays as it was.
+        PixelCase{Add, 0x000000, 0xAB123456, 255, 0xAB123456},
+        PixelCase{Sub, 0xFF000000, 0x00808080, 255, 0x00808080},
+        // A stray top byte in the source is not a colour.
+        PixelCase{Add, 0x7F000010, 0x000000, 255, 0x000010},
+        // Alpha 0 or less draws nothing.
+        PixelCase{Add, 0xFFFFFF, 0xAB000000, 0, 0xAB000000},
+        PixelCase{Sub, 0xFFFFFF, 0x808080, -1, 0x808080}));
+
+// ---- Geometry and the "nothing is drawn" rules.
+// The sheet's pixel (x, y) is 0x01yyxx, so an additive full-strength draw onto black shows
+// exactly which source pixel each destination pixel took.
+
+struct Probe {
+    int x, y;
+    uint32_t want;
+};
+
+struct GeometryCase {
+    const char* name;
+    int dstW, dstH;
+    int srcW, srcH;
+    Rect p, r;
+    int alpha;
+    std::vector<Probe> probes;  // empty: nothing at all is drawn
+};
+
+constexpr uint32_t kUntouched = 0xAB5A5A5Au;
+
+uint32_t SheetPixel(int x, int y) {
+    return 0x010000u | static_cast<uint32_t>(y) << 8 | static_cast<uint32_t>(x);
+}
+
+class PatternGeometry : public ::testing::TestWithParam<GeometryCase> {};
+
+TEST_P(PatternGeometry, SamplesNearestAndClips) {
+    const GeometryCase& c = GetParam();
+    Surface src(c.srcW, c.srcH), dst(c.dstW, c.dstH);
+    for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width(); ++x) src.SetPixel(x, y, SheetPixel(x, y));
+    for (int y = 0; y < dst.Height(); ++y)
+        for (int x = 0; x < dst.Width(); ++x) dst.Row(y)[x] = c.probes.empty() ? kUntouched : 0u;
+    for (plm::kernels::KernelLevel level : randomsheets::KernelLevels()) {
+        randomsheets::KernelLevelGuard guard;
+        plm::kernels::UseKernelLevel(level);
+        Surface out = dst;
+        plm::DrawPattern(out, c.r, src, c.p, Blend::Additive, c.alpha);
+        SCOPED_TRACE(randomsheets::LevelName(level));
+        if (c.probes.empty()) {
+            EXPECT_EQ(out, dst);
+        }
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(out.Pixel(probe.x, probe.y), probe.want)
+                << std::hex << "at " << std::dec << probe.x << "," << probe.y;
+        Surface viaOracle = dst;
+        oracle::DrawPattern(viaOracle, c.r, src, c.p, Blend::Additive, c.alpha);
+        EXPECT_EQ(randomsheets::FirstDifference(out, viaOracle), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PatternDraw, PatternGeometry,
+    ::testing::Values(
+        // stepX = 200 × 65536 div 198 = 66197: offset 197 samples column 198, never 199.
+        GeometryCase{
+            "narrower_by_two",
+            198,
+            1,
+            200,
+            1,
+            {0, 0, 200, 1},
+            {0, 0, 198, 1},
+            255,
+            {{0, 0, SheetPixel(0, 0)}, {1, 0, SheetPixel(1, 0)}, {197, 0, SheetPixel(198, 0)}}},
+        // Twice as wide from a pattern at column 10; 50 columns cut off at the left advance the
+        // source by 25.
+        GeometryCase{"cut_at_left",
+                     300,
+                     1,
+                     220,
+                     1,
+                     {10, 0, 210, 1},
+                     {-50, 0, 350, 1},
+                     255,
+                     {{0, 0, SheetPixel(35, 0)},
+                      {1, 0, SheetPixel(35, 0)},
+                      {2, 0, SheetPixel(36, 0)},
+                      {299, 0, SheetPixel(184, 0)}}},
+        GeometryCase{"cut_at_top",
+                     1,
+                     60,
+                     1,
+                     70,
+                     {0, 10, 1, 70},
+                     {0, -30, 1, 90},
+                     255,
+                     {{0, 0, SheetPixel(0, 25)}, {0, 59, SheetPixel(0, 54)}}},
+        // Larger than the destination on every side: step 100 × 65536 div 310 = 21140.
+        GeometryCase{
+            "larger_than_destination",
+            50,
+            50,
+            100,
+            100,
+            {0, 0, 100, 100},
+            {-10, -10, 300, 300},
+            255,
+            {{0, 0, SheetPixel(3, 3)}, {49, 49, SheetPixel(19, 19)}, {49, 0, SheetPixel(19, 3)}}},
+        // Narrowing: step 200 × 65536 div 64 = 204800, so offset 63 samples 196.
+        GeometryCase{"narrowing",
+                     64,
+                     2,
+                     200,
+                     2,
+                     {0, 0, 200, 2},
+                     {0, 0, 64, 2},
+                     255,
+                     {{1, 0, SheetPixel(3, 0)}, {63, 1, SheetPixel(196, 1)}}},
+        GeometryCase{"single_pixel_target",
+                     3,
+                     3,
+                     20,
+                     20,
+                     {4, 6, 14, 16},
+                     {1, 1, 2, 2},
+                     256,
+                     {{1, 1, SheetPixel(4, 6)}, {0, 0, 0}, {2, 2, 0}}},
+        // Very wide rectangles: 64-bit widths and products. 200 × 65536 div 2000000 = 6, and
+        // offset 1000000 × 6 >> 16 = 91; across nearly the whole int range the step is 0.
+        GeometryCase{"wide_rect",
+                     4,
+                     1,
+                     200,
+                     1,
+                     {0, 0, 200, 1},
+                     {-1000000, 0, 1000000, 1},
+                     255,
+                     {{0, 0, SheetPixel(91, 0)}, {3, 0, SheetPixel(91, 0)}}},
+        GeometryCase{"huge_rect",
+                     4,
+                     1,
+                     200,
+                     1,
+                     {0, 0, 200, 1},
+                     {-2000000000, 0, 2000000000, 1},
+                     255,
+                     {{0, 0, SheetPixel(0, 0)}, {3, 0, SheetPixel(0, 0)}}},
+        GeometryCase{"alpha_zero", 4, 4, 8, 8, {0, 0, 8, 8}, {0, 0, 4, 4}, 0, {}},
+        GeometryCase{"alpha_negative", 4, 4, 8, 8, {0, 0, 8, 8}, {0, 0, 4, 4}, INT_MIN, {}},
+        GeometryCase{"no_destination", 0, 4, 8, 8, {0, 0, 8, 8}, {0, 0, 4, 4}, 255, {}},
+        GeometryCase{"no_source", 4, 4, 0, 0, {0, 0, 0, 0}, {0, 0, 4, 4}, 255, {}},
+        GeometryCase{"empty_target", 4, 4, 8, 8, {0, 0, 8, 8}, {2, 0, 2, 4}, 255, {}},
+        GeometryCase{"inverted_target", 4, 4, 8, 8, {0, 0, 8, 8}, {3, 3, 1, 1}, 255, {}},
+        GeometryCase{"target_outside", 4, 4, 8, 8, {0, 0, 8, 8}, {4, 0, 9, 4}, 255, {}},
+        GeometryCase{"empty_pattern", 4, 4, 8, 8, {2, 2, 2, 8}, {0, 0, 4, 4}, 255, {}},
+        GeometryCase{"pattern_left_of_sheet", 4, 4, 8, 8, {-1, 0, 7, 8}, {0, 0, 4, 4}, 255, {}},
+        GeometryCase{"pattern_below_sheet", 4, 4, 8, 8, {0, 1, 8, 9}, {0, 0, 4, 4}, 255, {}},
+        GeometryCase{"pattern_right_of_sheet", 4, 4, 8, 8, {1, 0, 9, 8}, {0, 0, 4, 4}, 255, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The fast draw against the oracle on seeded random cases, on every kernel level.
+
+namespace {
+
+constexpr int kSeeds = 4000;
+
+struct RandomCase {
+    Surface src, dst;
+    Rect r;
+};
+
+RandomCase MakeCase(randomsheets::Rng& rng) {
+    using namespace randomsheets;
+    RandomCase c;
+    c.src.SetSize(Between(rng, 1, 70), Between(rng, 1, 70));
+    FillRandom(c.src, rng, 35);
+    const bool wide = Between(rng, 0, 3) == 0;  // many vector groups plus a tail
+    c.dst.SetSize(Between(rng, 0, 12) == 0 ? 0 : Between(rng, 1, wide ? 140 : 40),
+                  Between(rng, 1, 40));
+    FillRandom(c.dst, rng, 0);
+    c.r = TargetRect(rng, std::max(c.dst.Width(), 1), c.dst.Height());
+    return c;
+}
+
+}  // namespace
+
+TEST(PatternDraw, MatchesOracleOnRandomCases) {
+    randomsheets::ForEachSeedOnEveryLevel(kSeeds, [](randomsheets::Rng& rng) {
+        RandomCase c = MakeCase(rng);
+        const Rect p = randomsheets::PatternRectIn(rng, c.src);
+        const Blend blend = randomsheets::Between(rng, 0, 1) ? Blend::Additive : Blend::Subtractive;
+        const int alpha = randomsheets::Alpha(rng);
+        Surface want = c.dst;
+        oracle::DrawPattern(want, c.r, c.src, p, blend, alpha);
+        plm::DrawPattern(c.dst, c.r, c.src, p, blend, alpha);
+        return randomsheets::FirstDifference(c.dst, want);
+    });
+}
+
+// Two patterns of one sheet: the pair equals the subtractive then the additive oracle draw,
+// whether the patterns have one size (one fused loop) or not, and when either pass is absent.
+TEST(PatternDraw, PairMatchesTwoOracleDrawsOnRandomCases) {
+    randomsheets::ForEachSeedOnEveryLevel(kSeeds, [](randomsheets::Rng& rng) {
+        RandomCase c = MakeCase(rng);
+        const Rect subP = randomsheets::PatternRectIn(rng, c.src);
+        Rect addP = subP;
+        switch (randomsheets::Between(rng, 0, 3)) {
+            case 0:
+                break;  // the same pattern for both passes
+            case 1: {   // another place, same size
+                const int dx = randomsheets::Between(rng, -subP.left, c.src.Width() - subP.right);
+                const int dy = randomsheets::Between(rng, -subP.top, c.src.Height() - subP.bottom);
+                addP = {subP.left + dx, subP.top + dy, subP.right + dx, subP.bottom + dy};
+                break;
+            }
+            default:
+                addP = randomsheets::PatternRectIn(rng, c.src);
+                break;
+        }
+        const int subAlpha = randomsheets::Alpha(rng), addAlpha = randomsheets::Alpha(rng);
+        Surface want = c.dst;
+        oracle::DrawPattern(want, c.r, c.src, subP, Blend::Subtractive, subAlpha);
+        oracle::DrawPattern(want, c.r, c.src, addP, Blend::Additive, addAlpha);
+        plm::DrawPatternPair(c.dst, c.r, c.src, subP, subAlpha, addP, addAlpha);
+        return randomsheets::FirstDifference(c.dst, want);
+    });
+}

@@ -1,0 +1,45 @@
+#include "toolsets/ToolTable.h"
+
+ToolTable::ToolTable() {
+    for (int t = 0; t < kToolCount; ++t) {
+        plm::PictureCollectionItem& item = Items[t];
+        const int set = t / kSetSize, position = t % kSetSize;
+        item.Name =
+            std::string{static_cast<char>('a' + set), '0', static_cast<char>('1' + position)};
+        item.PatternWidth = 200;
+        item.PatternHeight = 200;
+        item.Transparent = true;
+        item.TransparentColor = 0;
+    }
+    // Set 0 animates over eight frames; set 1 is single-frame; neither has separate masks.
+    for (int t = 0; t < kSetSize; ++t) Animated[t] = 1;
+}
+
+void ToolTable::BuildPatterns() {
+    for (plm::PictureCollectionItem& item : Items) item.Restore();
+}
+
+const std::vector<BuiltinFile>& BuiltinFiles() {
+    static const std::vector<BuiltinFile> files = [] {
+        std::vector<BuiltinFile> list{{"dat/plm.dat", BuiltinKind::Skin, 0},
+                                      {"dat/a0.dat", BuiltinKind::Page, 0},
+                                      {"dat/b0.dat", BuiltinKind::Page, 1}};
+        for (int set = 0; set < kBuiltinSets; ++set)
+            for (int position = 0; position < kSetSize; ++position)
+                list.push_back({"dat/" + std::string(1, static_cast<char>('a' + set)) +
+                                    std::to_string(position + 1) + ".dat",
+                                BuiltinKind::Tool, set * kSetSize + position});
+        return list;
+    }();
+    return files;
+}
+
+int AdditivePattern(bool animated, int v, int f) { return animated ? 8 * v + f : v; }
+
+int SubtractivePattern(bool animated, bool splitMasks, int v, int f) {
+    return AdditivePattern(animated, v, f) + (splitMasks ? 8 : 0);
+}
+
+int FirstPattern(bool animated, int v) { return AdditivePattern(animated, v, 0); }
+
+int LastPattern(bool animated, int v) { return AdditivePattern(animated, v, 7); }
