@@ -1,0 +1,46 @@
+// Writes the built-in data files (into the folder given first) and the window pictures (into
+// the folder given second). The output depends on nothing but this program and its fonts.
+#include <QGuiApplication>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "data/PaletteArt.h"
+#include "data/ToolArt.h"
+#include "data/WindowArt.h"
+#include "platform/Bitmap.h"
+
+namespace {
+
+void Write(const std::string& folder, const std::string& name, const QImage& image) {
+    plm::WriteBitmapFile(folder + "/" + name, art::ToSurface(image));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s DAT_FOLDER ART_FOLDER\n", argv[0]);
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    const std::string dat = argv[1];
+    const std::string pictures = argv[2];
+    try {
+        Write(dat, "plm.dat", art::RenderSkin());
+        for (const art::ToolSetArt& set : art::BuiltinSets()) {
+            Write(dat, set.page, art::RenderPage(set));
+            for (size_t i = 0; i < set.tools.size(); ++i) {
+                Write(dat, set.letter + std::to_string(i + 1) + ".dat",
+                      art::RenderSheet(set.tools[i]));
+            }
+        }
+        Write(pictures, "splash.bmp", art::RenderSplash());
+        Write(pictures, "about.bmp", art::RenderAbout());
+        Write(pictures, "thumb.bmp", art::RenderThumb());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
