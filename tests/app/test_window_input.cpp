@@ -1,0 +1,120 @@
+// The main window driven through Qt events, as a user drives it: shortcuts, the wheel, the
+// right button and dropped files.
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "tests/app/MainFormFixture.h"
+
+namespace {
+
+class WindowInput : public MainFormFixture {
+protected:
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        Start();
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    }
+    void Wheel(int delta) {
+        // A real wheel over the picture reaches the scroll area's viewport, since the drawing
+        // control ignores it; a synthetic one does not propagate, so it goes there directly.
+        QWidget* viewport = main->findChild<QScrollArea*>()->viewport();
+        const QPointF at(100, 100);
+        QWheelEvent e(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &e);
+    }
+};
+
+TEST_F(WindowInput, ShortcutsWorkWhileTheMenuIsClosed) {
+    QTest::keyClick(main.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_TRUE(main->mTransparent->isChecked());
+    EXPECT_TRUE(main->Canvas().WheelSetsOpacity());
+    QTest::keyClick(main.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(main->mSize->isChecked());
+    EXPECT_FALSE(main->Canvas().WheelSetsOpacity());
+
+    Stroke(40, 40);
+    ASSERT_TRUE(main->mUndo->isEnabled());
+    QTest::keyClick(main.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(main->mUndo->isEnabled());
+    EXPECT_TRUE(main->mRedo->isEnabled());
+    QTest::keyClick(main.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(main->mUndo->isEnabled());
+    EXPECT_FALSE(main->mRedo->isEnabled());
+}
+
+TEST_F(WindowInput, WheelStepsTheSizeOrTheOpacityPerWholeNotch) {
+    ASSERT_EQ(tool->GetBrushSize(), 99);
+    Wheel(120);  // +3 → 102, quantised by the slider to 101
+    EXPECT_EQ(tool->GetBrushSize(), 101);
+    EXPECT_EQ(main->Canvas().BrushSize(), 101);
+    Wheel(60);  // half a notch: nothing yet
+    EXPECT_EQ(tool->GetBrushSize(), 101);
+    Wheel(60);  // completes it
+    EXPECT_EQ(tool->GetBrushSize(), 104);
+    Wheel(-120);
+    EXPECT_EQ(tool->GetBrushSize(), 102);
+
+    main->mTransparent->trigger();
+    Wheel(-120);  // 255 − 2 = 253 → position 119 → 252
+    EXPECT_EQ(tool->GetOpacity(), 252);
+    Wheel(120);
+    EXPECT_EQ(tool->GetOpacity(), 255);
+}
+
+TEST_F(WindowInput, WheelNeverScrollsThePicture) {
+    const QString big = WritePicture("big.bmp", 900, 700);
+    main->FileName = big;
+    main->OpenPicture();
+    QTest::qWait(50);
+    main->resize(300, 200);
+    QTest::qWait(50);
+    auto* scroll = main->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible())
+        << main->width() << "x" << main->height() << " viewport " << scroll->viewport()->width()
+        << " draw " << main->DXDraw->width() << "x" << main->DXDraw->height()
+        << " max " << scroll->verticalScrollBar()->maximum();
+    Wheel(-360);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(WindowInput, RightButtonOnThePictureOpensTheMenuAndStartsNothing) {
+    tool->Page = 1;
+    tool->SelectTool(6);
+    QTest::mouseClick(main->DXDraw, Qt::RightButton, {}, QPoint(60, 60));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(60, 60),
+                                main->DXDraw->mapToGlobal(QPoint(60, 60)));
+    QApplication::sendEvent(main->DXDraw, &menuEvent);
+    EXPECT_TRUE(main->PopupMenu->isVisible());
+    main->PopupMenu->hide();
+    EXPECT_FALSE(main->Modified());
+    EXPECT_FALSE(main->Canvas().StrokeRunning());
+}
+
+TEST_F(WindowInput, DroppedFileOpens) {
+    const QString picture = WritePicture("dropped.bmp", 160, 120);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(picture)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main.get(), &drop);
+    EXPECT_EQ(main->FileName, picture);
+    EXPECT_EQ(main->DXDraw->size(), QSize(160, 120));
+}
+
+TEST_F(WindowInput, ExitClosesTheMainWindow) {
+    main->mExit->trigger();
+    EXPECT_FALSE(main->isVisible());
+}
+
+}  // namespace
