@@ -1,0 +1,147 @@
+#pragma once
+// The painting canvas: the four working surfaces and the one-level undo, strokes, the preview
+// under the pointer and the wheel. It is attached to a drawing control and handles that
+// control's events; the main window forwards its own paint, deactivation, wheel and menu
+// commands to it.
+//
+// Display. What reaches the screen is exactly what whole-surface copies of the current picture,
+// the preview composition or the edited surface would give, but only the rectangles that can
+// differ are copied and presented, so a preview costs the same over any picture size. Between
+// strokes ScratchSurface holds the preview composition; the canvas tracks where it and the back
+// surface may differ from the current picture, and where EditSurface and BackupSurface may
+// differ from each other, and copies only those rectangles.
+#include <QtGlobal>
+#include <functional>
+
+#include "canvas/PaletteLink.h"
+#include "canvas/WheelAccumulator.h"
+#include "platform/Rect.h"
+#include "platform/Surface.h"
+#include "platform/qt/DXDraw.h"
+#include "platform/qt/DXTimer.h"
+#include "toolsets/ToolTable.h"
+
+class PaintCanvas {
+public:
+    // Takes over draw's surface and mouse events and initialises it. picture is the main
+    // window's Picture, read at every restore. All four must outlive the canvas.
+    PaintCanvas(plm::DXDraw& draw, ToolTable& tools, PaletteLink& palette,
+                const plm::Surface& picture);
+    ~PaintCanvas();
+    PaintCanvas(const PaintCanvas&) = delete;
+    PaintCanvas& operator=(const PaintCanvas&) = delete;
+
+    // Called on every pointer move over the picture, before anything else; it should give the
+    // main window the focus if it is not the active window. By default it activates draw's
+    // window.
+    std::function<void()> ActivateMainWindow;
+    // Raised whenever mUndo's or mRedo's enabled state changes, so the menu items can follow.
+    std::function<void(bool undoEnabled, bool redoEnabled)> OnUndoStateChange;
+
+    // Set by every press that starts a stroke; opening and saving clear it.
+    bool Modified = false;
+
+    // Handlers of the drawing control (connected by the constructor).
+    void DXDrawInitializeSurface();
+    void DXDrawFinalizeSurface();
+    void DXDrawRestoreSurface();
+    void DXDrawMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+    void DXDrawMouseMove(Qt::KeyboardModifiers shift, int X, int Y);
+    void DXDrawMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+    // The stroke timer's tick (connected to Timer()).
+    void DXTimerTimer();
+    void FinishStroke();
+
+    // Display refresh: the current picture on screen, unless a stroke runs.
+    void FormPaint();
+    void FormDeactivate();
+    // As the menu items: each does nothing while its item is disabled.
+    void mUndoClick();
+    void mRedoClick();
+    // The undo copy before a stroke: the current picture into the other surface; mRedo off.
+    void PrepareStroke();
+    // Both EditSurface and BackupSurface hold the current picture; mUndo and mRedo off.
+    void ResetHistory();
+
+    // A wheel event's angle delta (QWheelEvent::angleDelta().y()); each whole notch runs
+    // FormMouseWheelUp or FormMouseWheelDown once.
+    void FormMouseWheel(int angleDelta);
+    void FormMouseWheelDown();
+    void FormMouseWheelUp();
+    // Exclusive: what the wheel changes. Brush size at start.
+    void mTransparentClick() { wheelSetsOpacity_ = true; }
+    void mSizeClick() { wheelSetsOpacity_ = false; }
+    bool WheelSetsOpacity() const { return wheelSetsOpacity_; }
+    // BrushSize = the palette's brush size (the palette's OnBrushSizeChange).
+    void SyncBrushSize();
+
+    bool UndoEnabled() const { return undo_; }
+    bool RedoEnabled() const { return redo_; }
+    // A stroke runs exactly while the timer is enabled.
+    bool StrokeRunning() const { return timer_.Enabled(); }
+    plm::DXTimer& Timer() { return timer_; }
+
+    const plm::Surface& PictureSurface() const { return surfaces_.picture; }
+    const plm::Surface& EditSurface() const { return surfaces_.edit; }
+    const plm::Surface& BackupSurface() const { return surfaces_.backup; }
+    const plm::Surface& ScratchSurface() const { return surfaces_.scratch; }
+    // EditSurface while mUndo is enabled, else BackupSurface.
+    const plm::Surface& CurrentPicture() const { return undo_ ? surfaces_.edit : surfaces_.backup; }
+
+    int BrushSize() const { return brushSize_; }
+    int LastX() const { return lastX_; }
+    int LastY() const { return lastY_; }
+    const plm::Rect& StampRect() const { return stampRect_; }
+    int PatternA() const { return patternA_; }
+    int LastPatternA() const { return lastPatternA_; }
+    int PatternB() const { return patternB_; }
+    int LastPatternB() const { return lastPatternB_; }
+
+private:
+    struct Surfaces {
+        plm::Surface picture, edit, backup, scratch;
+    };
+
+    plm::Surface& Current() { return undo_ ? surfaces_.edit : surfaces_.backup; }
+    plm::Surface& Other() { return undo_ ? surfaces_.backup : surfaces_.edit; }
+    void SetUndoState(bool undo, bool redo);
+    // Draws frame n of tool t at the palette's opacity; nothing for a tool outside the table.
+    void DrawTool(int t, int n, plm::Surface& d, const plm::Rect& r);
+    // The stamp of the running stroke, restored from the snapshot and drawn into EditSurface.
+    void DrawStrokeFrame();
+    // Records that EditSurface changed inside r.
+    void EditChanged(const plm::Rect& r);
+    // Puts src on the back surface, given that src equals the current picture outside srcDiff,
+    // and flips.
+    void Present(const plm::Surface& src, const plm::Rect& srcDiff);
+
+    plm::DXDraw& draw_;
+    ToolTable& tools_;
+    PaletteLink& palette_;
+    const plm::Surface& picture_;
+    plm::DXTimer timer_;
+    WheelAccumulator wheel_;
+    Surfaces surfaces_;
+
+    bool undo_ = false;
+    bool redo_ = false;
+    bool wheelSetsOpacity_ = false;
+
+    int brushSize_ = 0;
+    int lastX_ = 0;
+    int lastY_ = 0;
+    plm::Rect stampRect_;
+    int patternA_ = -1;
+    int lastPatternA_ = -1;
+    int patternB_ = -1;
+    int lastPatternB_ = -1;
+
+    // Where EditSurface and BackupSurface may differ.
+    plm::Rect historyDiff_;
+    // Where ScratchSurface and the back surface may differ from the current picture.
+    plm::Rect scratchDiff_;
+    plm::Rect backDiff_;
+    // The back surface's size when backDiff_ was last brought up to date; a resize blackens it.
+    int backWidth_ = -1;
+    int backHeight_ = -1;
+};
