@@ -1,9 +1,34 @@
 #include "platform/Surface.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace plm {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}  // namespace
+
+void* AllocatePixels(std::size_t bytes) {
+    if (bytes == 0) bytes = 1;
+    void* p = nullptr;
+    if (bytes >= kHugePage) {
+        // Rounded up to whole huge pages, so the advice covers the whole buffer.
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (rounded < bytes || ::posix_memalign(&p, kHugePage, rounded) != 0) throw std::bad_alloc();
+        ::madvise(p, rounded, MADV_HUGEPAGE);
+        return p;
+    }
+    p = std::malloc(bytes);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void FreePixels(void* p) noexcept { std::free(p); }
 
 void Surface::SetSize(int width, int height) {
     if (width <= 0 || height <= 0) {

@@ -10,6 +10,29 @@
 
 namespace plm {
 
+// Allocates large pixel buffers on huge pages where the system allows it: a stamp touches
+// hundreds of rows far apart in a wide picture, and with 4 KiB pages each row costs a TLB miss.
+template <typename T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <typename U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t) noexcept;
+    friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+void* AllocatePixels(std::size_t bytes);
+void FreePixels(void* p) noexcept;
+template <typename T>
+T* PixelAllocator<T>::allocate(std::size_t n) {
+    return static_cast<T*>(AllocatePixels(n * sizeof(T)));
+}
+template <typename T>
+void PixelAllocator<T>::deallocate(T* p, std::size_t) noexcept {
+    FreePixels(p);
+}
+
 class Surface {
 public:
     Surface() = default;
@@ -38,7 +61,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint32_t> pixels_;
+    std::vector<uint32_t, PixelAllocator<uint32_t>> pixels_;
 };
 
 // The source's pixels replace the destination's with the source's top left at (x, y),
