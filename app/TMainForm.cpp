@@ -220,7 +220,8 @@ bool TMainForm::LoadBuiltinData() {
                     break;
             }
         }
-    } catch (const plm::PlatformError&) {
+    } catch (const std::exception&) {
+        // Any reading error, running out of memory included.
         FailStartup(kReadFailed, true);
         return false;
     }

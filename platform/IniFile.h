@@ -9,7 +9,8 @@
 namespace plm {
 
 // Decimal with optional leading blanks and sign, or hexadecimal after "$", "x" or "0x"/"0X".
-// Anything else, trailing characters included, and 32-bit overflow give def.
+// Anything else, trailing characters included, and 32-bit overflow give def. Hexadecimal is
+// a 32-bit pattern, so "$FFFFFFFF" is -1 and "$100000000" overflows.
 int StrToIntDef(std::string_view text, int def);
 
 class IniFile {
@@ -28,6 +29,9 @@ public:
     void WriteString(std::string_view section, std::string_view key, const std::string& value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
 
+    // Sections and keys in their order with CRLF line ends; comments and lines that were no
+    // key are not kept. A value that reading would change (edge blanks, enclosing quotes) is
+    // written inside double quotes.
     std::string Serialize() const;
     // Atomic: a temporary file in the same folder renamed over the target. Throws FileError.
     void Save(const std::string& path) const;

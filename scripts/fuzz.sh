@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/.
 #   scripts/fuzz.sh regress          run every target once over its corpus (what ./test does)
-#   scripts/fuzz.sh run NAME SECONDS fuzz one target for that long
+#   scripts/fuzz.sh run NAME SECONDS fuzz one target for that long; new inputs go to
+#                                    build-fuzz/work-NAME, crashes to build-fuzz/found/NAME
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-regress}
@@ -10,18 +11,29 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-fuzz -j "$(nproc)"
 case "$mode" in
   regress)
+    ran=0
     for t in build-fuzz/fuzz/fuzz_*; do
-      [ -x "$t" ] || continue
+      [ -f "$t" ] && [ -x "$t" ] || continue
       name=$(basename "$t")
       corpus="fuzz/corpus/$name"
       [ -d "$corpus" ] || { echo "no corpus for $name" >&2; exit 1; }
       echo "-- $name"
-      "$t" -runs=0 "$corpus" 2>&1 | tail -n 2
-    done ;;
+      log="build-fuzz/regress-$name.log"
+      if ! "$t" -runs=0 "$corpus" >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "$name failed on its corpus" >&2
+        exit 1
+      fi
+      tail -n 1 "$log"
+      ran=$((ran + 1))
+    done
+    [ "$ran" -gt 0 ] || { echo "no fuzz targets were built" >&2; exit 1; } ;;
   run)
+    [ $# -eq 3 ] || { echo "usage: $0 run NAME SECONDS" >&2; exit 2; }
     name=$2; seconds=$3
-    mkdir -p "build-fuzz/found/$name"
-    "build-fuzz/fuzz/$name" -max_total_time="$seconds" -artifact_prefix="build-fuzz/found/$name/" \
-      "build-fuzz/work-$name" "fuzz/corpus/$name" ;;
+    [ -x "build-fuzz/fuzz/$name" ] || { echo "no fuzz target $name" >&2; exit 2; }
+    mkdir -p "build-fuzz/found/$name" "build-fuzz/work-$name"
+    "build-fuzz/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="build-fuzz/found/$name/" "build-fuzz/work-$name" "fuzz/corpus/$name" ;;
   *) echo "usage: $0 regress | run NAME SECONDS" >&2; exit 2 ;;
 esac

@@ -1,0 +1,23 @@
+// The bitmap reader on arbitrary bytes: open, read every row (bottom up, the slow order), and
+// decode the whole picture. Anything but a clean DecodeError is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::span<const uint8_t> bytes(data, size);
+    try {
+        plm::BmpReader reader = plm::BmpReader::FromMemory(bytes);
+        std::vector<uint32_t> row(static_cast<std::size_t>(reader.Width()));
+        for (int y = reader.Height() - 1; y >= 0; --y) reader.ReadRow(y, row.data());
+    } catch (const plm::DecodeError&) {
+    }
+    try {
+        plm::ReadBitmapMemory(bytes);
+    } catch (const plm::DecodeError&) {
+    }
+    return 0;
+}

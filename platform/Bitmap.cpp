@@ -1,0 +1,463 @@
+// The Windows-bitmap reader.
+//
+// Accepted: the "BM" file header with an OS/2 1.x (12-byte), OS/2 2.x (16 or 64-byte), Windows
+// 3 (40), 52, 56, V4 (108) or V5 (124) info header; 1, 2, 4 and 8-bit palettes, RLE8, RLE4,
+// 16 and 32-bit with default or BI_BITFIELDS / BI_ALPHABITFIELDS masks, 24-bit; bottom-up and
+// top-down rows. Alpha channels are ignored: every pixel comes out as 0x00RRGGBB.
+//
+// What we do with doubtful files, so that none of them can crash us or make us allocate more
+// than the file backs:
+// - Rejected (DecodeError): any other signature, header size, bit count or compression
+//   (embedded JPEG or PNG, OS/2 Huffman and RLE24, 64-bit pixels); planes other than 1; width
+//   <= 0 or height 0; RLE stored top-down; RLE with a bit count it does not belong to; a pixel
+//   offset inside the headers; a paletted bitmap without palette entries; and a truncated
+//   file: headers or palette past the end, uncompressed rows the file does not hold in full
+//   (only the last row's padding may be missing), an RLE stream that ends before the picture
+//   is complete, or a picture larger than its RLE data could describe.
+// - Loaded: the file-size and image-size fields are not trusted, so wrong ones do no harm; a
+//   colour count beyond what the bit count can index, or beyond the pixel offset, is cut to
+//   what fits; palette indices the palette does not hold are black; bit-field masks of any
+//   width (a zero mask gives 0 in that channel) scaled to 8 bits; RLE runs and deltas are
+//   clipped to the picture, and pixels the stream skips are black.
+#include "platform/Bitmap.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+
+namespace plm {
+
+namespace {
+
+[[noreturn]] void Bad(const char* why) { throw DecodeError(std::string("Invalid bitmap: ") + why); }
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+
+// Where the bytes come from: an open file read with pread, or our own copy in memory.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    uint64_t Size() const { return size_; }
+    // The bytes at [off, off + n), or fewer when the source ends earlier. The span stays valid
+    // until the next call; scratch may be used to hold it.
+    virtual std::span<const uint8_t> Bytes(uint64_t off, std::size_t n,
+                                           std::vector<uint8_t>& scratch) = 0;
+
+protected:
+    uint64_t size_ = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::span<const uint8_t> bytes) : data_(bytes.begin(), bytes.end()) {
+        size_ = data_.size();
+    }
+    std::span<const uint8_t> Bytes(uint64_t off, std::size_t n, std::vector<uint8_t>&) override {
+        if (off >= size_) return {};
+        return std::span<const uint8_t>(data_).subspan(
+            static_cast<std::size_t>(off),
+            static_cast<std::size_t>(std::min<uint64_t>(n, size_ - off)));
+    }
+
+private:
+    std::vector<uint8_t> data_;
+};
+
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(const std::string& path) : path_(path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) Fail("Cannot open", errno);
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) Fail("Cannot read", errno);
+        if (!S_ISREG(st.st_mode)) Fail("Cannot read", EISDIR);
+        size_ = static_cast<uint64_t>(st.st_size);
+    }
+    ~FileSource() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    std::span<const uint8_t> Bytes(uint64_t off, std::size_t n,
+                                   std::vector<uint8_t>& scratch) override {
+        if (scratch.size() < n) scratch.resize(n);
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t got =
+                ::pread(fd_, scratch.data() + done, n - done, static_cast<off_t>(off + done));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                Fail("Cannot read", errno);
+            }
+            if (got == 0) break;  // the file is shorter now than when it was opened
+            done += static_cast<std::size_t>(got);
+        }
+        return {scratch.data(), done};
+    }
+
+private:
+    [[noreturn]] void Fail(const char* what, int err) {
+        throw FileError(std::string(what) + " " + path_ + ": " + std::strerror(err));
+    }
+    std::string path_;
+    int fd_ = -1;
+};
+
+// One colour channel of a bit-field pixel, scaled to 8 bits with rounding.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint64_t max = 0;
+
+    explicit Channel(uint32_t m = 0) : mask(m) {
+        if (m == 0) return;
+        shift = std::countr_zero(m);
+        const int bits = 32 - std::countl_zero(m) - shift;
+        max = (uint64_t{1} << bits) - 1;
+    }
+    uint32_t Get(uint32_t px) const {
+        if (max == 0) return 0;
+        const uint64_t v = (px & mask) >> shift;
+        if (max == 255) return static_cast<uint32_t>(v);
+        return static_cast<uint32_t>((v * 255 + max / 2) / max);
+    }
+};
+
+constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6;
+
+}  // namespace
+
+struct BmpReader::Impl {
+    std::unique_ptr<ByteSource> src;
+    int width = 0;
+    int height = 0;
+    bool topDown = false;
+    int bpp = 0;
+    uint32_t compression = kRgb;
+    uint64_t dataOffset = 0;
+    uint64_t stride = 0;                  // bytes per stored row, padded to 4
+    uint64_t rowBytes = 0;                // bytes that hold a row's pixels
+    std::array<uint32_t, 256> palette{};  // black past the file's entries
+    Channel red, green, blue;
+    bool plainMasks = false;  // 0x00FF0000 / 0x0000FF00 / 0x000000FF at 32 bits
+    // RLE pictures are decoded whole at open, top row first: palette indices, and a bit per
+    // pixel that says whether the stream drew it (undrawn pixels are black).
+    std::vector<uint8_t> rleIndex;
+    std::vector<uint8_t> rleDrawn;
+    std::vector<uint8_t> scratch;
+
+    void ParseHeaders();
+    void DecodeRle();
+    void ConvertRow(std::span<const uint8_t> row, uint32_t* out) const;
+};
+
+void BmpReader::Impl::ParseHeaders() {
+    const uint64_t size = src->Size();
+    std::vector<uint8_t> buf;
+    auto head = src->Bytes(0, 18, buf);
+    if (head.size() < 18) Bad("the file is too short");
+    if (head[0] != 'B' || head[1] != 'M') Bad("not a Windows bitmap");
+    dataOffset = U32(head.data() + 10);
+    const uint32_t headerSize = U32(head.data() + 14);
+    switch (headerSize) {
+        case 12:
+        case 16:
+        case 40:
+        case 52:
+        case 56:
+        case 64:
+        case 108:
+        case 124:
+            break;
+        default:
+            Bad("unknown header size");
+    }
+    std::vector<uint8_t> hbuf;
+    auto hs = src->Bytes(14, headerSize, hbuf);
+    if (hs.size() < headerSize) Bad("the header runs past the end of the file");
+    // Missing fields of a short OS/2 2.x header read as zero.
+    std::array<uint8_t, 124> h{};
+    std::copy(hs.begin(), hs.end(), h.begin());
+
+    int64_t w = 0, hgt = 0;
+    uint32_t planes = 0, colours = 0;
+    std::size_t paletteEntry = 4;
+    if (headerSize == 12) {
+        w = U16(&h[4]);
+        hgt = U16(&h[6]);
+        planes = U16(&h[8]);
+        bpp = U16(&h[10]);
+        paletteEntry = 3;
+    } else {
+        w = I32(&h[4]);
+        hgt = I32(&h[8]);
+        planes = U16(&h[12]);
+        bpp = U16(&h[14]);
+        compression = U32(&h[16]);
+        colours = U32(&h[32]);
+    }
+    if (planes != 1) Bad("planes must be 1");
+    if (w <= 0 || hgt == 0 || hgt == INT32_MIN) Bad("impossible size");
+    topDown = hgt < 0;
+    width = static_cast<int>(w);
+    height = static_cast<int>(topDown ? -hgt : hgt);
+
+    const bool os2v2 = headerSize == 16 || headerSize == 64;
+    uint64_t maskBytes = 0;
+    switch (compression) {
+        case kRgb:
+            if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+                Bad("unsupported bit count");
+            break;
+        case kRle8:
+        case kRle4:
+            if (bpp != (compression == kRle8 ? 8 : 4)) Bad("RLE with the wrong bit count");
+            if (topDown) Bad("RLE bitmaps cannot be top-down");
+            break;
+        case kBitfields:
+        case kAlphaBitfields:
+            // Compression 3 in an OS/2 2.x header is Huffman coding, which we do not read.
+            if (os2v2 || (bpp != 16 && bpp != 32)) Bad("unsupported compression");
+            if (headerSize == 40) maskBytes = compression == kBitfields ? 12 : 16;
+            break;
+        default:
+            Bad("unsupported compression");
+    }
+
+    const uint64_t paletteStart = 14 + uint64_t{headerSize} + maskBytes;
+    if (compression == kBitfields || compression == kAlphaBitfields) {
+        std::array<uint8_t, 12> m{};
+        if (headerSize == 40) {
+            std::vector<uint8_t> mbuf;
+            auto ms = src->Bytes(14 + 40, 12, mbuf);
+            if (ms.size() < 12) Bad("the colour masks run past the end of the file");
+            std::copy(ms.begin(), ms.end(), m.begin());
+        } else {
+            std::copy(h.begin() + 40, h.begin() + 52, m.begin());
+        }
+        red = Channel(U32(&m[0]));
+        green = Channel(U32(&m[4]));
+        blue = Channel(U32(&m[8]));
+    } else if (bpp == 16) {
+        red = Channel(0x7C00);
+        green = Channel(0x03E0);
+        blue = Channel(0x001F);
+    } else {
+        red = Channel(0xFF0000);
+        green = Channel(0xFF00);
+        blue = Channel(0xFF);
+    }
+    plainMasks = red.mask == 0xFF0000 && green.mask == 0xFF00 && blue.mask == 0xFF;
+
+    if (dataOffset < paletteStart) Bad("the pixel offset points into the headers");
+    if (dataOffset > size) Bad("the pixel offset points past the end of the file");
+
+    if (bpp <= 8) {
+        uint64_t n = uint64_t{1} << bpp;
+        if (colours != 0) n = std::min<uint64_t>(n, colours);
+        // The palette ends where the pixels begin (OS/2 files give no count at all).
+        n = std::min<uint64_t>(n, (dataOffset - paletteStart) / paletteEntry);
+        if (n == 0) Bad("no palette");
+        std::vector<uint8_t> pbuf;
+        auto p = src->Bytes(paletteStart, static_cast<std::size_t>(n * paletteEntry), pbuf);
+        if (p.size() < n * paletteEntry) Bad("the palette runs past the end of the file");
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint8_t* e = p.data() + i * paletteEntry;
+            palette[i] = (uint32_t{e[2]} << 16) | (uint32_t{e[1]} << 8) | e[0];
+        }
+    }
+
+    rowBytes = (static_cast<uint64_t>(width) * static_cast<uint64_t>(bpp) + 7) / 8;
+    stride = (rowBytes + 3) / 4 * 4;
+    const uint64_t avail = size - dataOffset;
+    if (compression == kRle8 || compression == kRle4) {
+        // Two bytes of runs draw at most 255 pixels; allowing 256 per byte leaves room for
+        // skips and still bounds what a small file can make us allocate.
+        const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+        if (pixels > avail * 256) Bad("the picture is larger than its data can describe");
+    } else {
+        // The last row's padding may be missing; everything else must be there.
+        if (rowBytes > avail || static_cast<uint64_t>(height - 1) > (avail - rowBytes) / stride)
+            Bad("the file is truncated");
+    }
+}
+
+void BmpReader::Impl::DecodeRle() {
+    const uint64_t w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
+    const uint64_t pixels = w * h;
+    std::vector<uint8_t> data;
+    auto d = src->Bytes(dataOffset, static_cast<std::size_t>(src->Size() - dataOffset), data);
+    rleIndex.assign(static_cast<std::size_t>(pixels), 0);
+    rleDrawn.assign(static_cast<std::size_t>((pixels + 7) / 8), 0);
+
+    const bool four = compression == kRle4;
+    // x and y (stored rows, bottom first) may run past the picture; put() draws only inside.
+    uint64_t x = 0, y = 0;
+    auto put = [&](uint8_t index) {
+        if (x < w && y < h) {
+            const uint64_t i = (h - 1 - y) * w + x;
+            rleIndex[i] = index;
+            rleDrawn[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+        }
+        ++x;
+    };
+    std::size_t pos = 0;
+    const std::size_t end = d.size();
+    for (;;) {
+        if (y >= h) return;  // every row done: whatever follows cannot draw
+        if (end - pos < 2) {
+            if (y == h - 1 && x >= w) return;  // last row complete, end marker left off
+            Bad("the RLE data is truncated");
+        }
+        const uint8_t count = d[pos], code = d[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count; ++i)
+                put(four ? ((i & 1) ? code & 0x0F : code >> 4) : code);
+            continue;
+        }
+        switch (code) {
+            case 0:  // end of line
+                x = 0;
+                ++y;
+                break;
+            case 1:  // end of bitmap
+                return;
+            case 2: {  // delta
+                if (end - pos < 2) Bad("the RLE data is truncated");
+                x += d[pos];
+                y += d[pos + 1];
+                pos += 2;
+                break;
+            }
+            default: {  // literal run of `code` pixels, padded to a 16-bit boundary
+                const std::size_t bytes = four ? (code + 1u) / 2 : code;
+                if (end - pos < bytes) Bad("an RLE run points past the end of the file");
+                const uint8_t* lit = d.data() + pos;
+                for (unsigned i = 0; i < code; ++i)
+                    put(four ? ((i & 1) ? lit[i / 2] & 0x0F : lit[i / 2] >> 4) : lit[i]);
+                pos += std::min(end - pos, (bytes + 1) / 2 * 2);
+                break;
+            }
+        }
+    }
+}
+
+void BmpReader::Impl::ConvertRow(std::span<const uint8_t> row, uint32_t* out) const {
+    const std::size_t w = static_cast<std::size_t>(width);
+    // Pixels the bytes cover; the rest stay black.
+    const std::size_t have = std::min<std::size_t>(w, row.size() * 8 / bpp);
+    const uint8_t* s = row.data();
+    switch (bpp) {
+        case 1:
+        case 2:
+        case 4:
+        case 8: {
+            const unsigned perByte = 8 / bpp, mask = (1u << bpp) - 1;
+            for (std::size_t x = 0; x < have; ++x) {
+                const unsigned shift = 8 - bpp * (x % perByte + 1);
+                out[x] = palette[(s[x / perByte] >> shift) & mask];
+            }
+            break;
+        }
+        case 16:
+            for (std::size_t x = 0; x < have; ++x) {
+                const uint32_t px = U16(s + 2 * x);
+                out[x] = (red.Get(px) << 16) | (green.Get(px) << 8) | blue.Get(px);
+            }
+            break;
+        case 24:
+            for (std::size_t x = 0; x < have; ++x, s += 3)
+                out[x] = (uint32_t{s[2]} << 16) | (uint32_t{s[1]} << 8) | s[0];
+            break;
+        case 32:
+            if (plainMasks) {
+                for (std::size_t x = 0; x < have; ++x) out[x] = U32(s + 4 * x) & 0x00FFFFFFu;
+            } else {
+                for (std::size_t x = 0; x < have; ++x) {
+                    const uint32_t px = U32(s + 4 * x);
+                    out[x] = (red.Get(px) << 16) | (green.Get(px) << 8) | blue.Get(px);
+                }
+            }
+            break;
+    }
+    std::fill(out + have, out + w, 0u);
+}
+
+BmpReader::BmpReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+BmpReader::BmpReader(BmpReader&&) noexcept = default;
+BmpReader& BmpReader::operator=(BmpReader&&) noexcept = default;
+BmpReader::~BmpReader() = default;
+
+BmpReader BmpReader::OpenFile(const std::string& path) {
+    auto impl = std::make_unique<Impl>();
+    impl->src = std::make_unique<FileSource>(path);
+    try {
+        impl->ParseHeaders();
+        if (impl->compression == kRle8 || impl->compression == kRle4) impl->DecodeRle();
+    } catch (const DecodeError& e) {
+        throw DecodeError(path + ": " + e.what());
+    }
+    return BmpReader(std::move(impl));
+}
+
+BmpReader BmpReader::FromMemory(std::span<const uint8_t> bytes) {
+    auto impl = std::make_unique<Impl>();
+    impl->src = std::make_unique<MemorySource>(bytes);
+    impl->ParseHeaders();
+    if (impl->compression == kRle8 || impl->compression == kRle4) impl->DecodeRle();
+    return BmpReader(std::move(impl));
+}
+
+int BmpReader::Width() const { return impl_->width; }
+int BmpReader::Height() const { return impl_->height; }
+
+void BmpReader::ReadRow(int y, uint32_t* out) {
+    Impl& m = *impl_;
+    if (y < 0 || y >= m.height) throw std::out_of_range("BmpReader::ReadRow: row out of range");
+    const std::size_t w = static_cast<std::size_t>(m.width);
+    if (!m.rleIndex.empty()) {
+        const std::size_t base = static_cast<std::size_t>(y) * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::size_t i = base + x;
+            out[x] = (m.rleDrawn[i / 8] >> (i % 8)) & 1 ? m.palette[m.rleIndex[i]] : 0;
+        }
+        return;
+    }
+    const uint64_t stored =
+        m.topDown ? static_cast<uint64_t>(y) : static_cast<uint64_t>(m.height - 1 - y);
+    m.ConvertRow(m.src->Bytes(m.dataOffset + stored * m.stride,
+                              static_cast<std::size_t>(m.rowBytes), m.scratch),
+                 out);
+}
+
+namespace {
+
+Surface ReadAll(BmpReader reader) {
+    Surface s(reader.Width(), reader.Height());
+    for (int y = 0; y < s.Height(); ++y) reader.ReadRow(y, s.Row(y));
+    return s;
+}
+
+}  // namespace
+
+Surface ReadBitmapFile(const std::string& path) { return ReadAll(BmpReader::OpenFile(path)); }
+Surface ReadBitmapMemory(std::span<const uint8_t> bytes) {
+    return ReadAll(BmpReader::FromMemory(bytes));
+}
+
+}  // namespace plm
