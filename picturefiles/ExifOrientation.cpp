@@ -1,0 +1,61 @@
+#include "picturefiles/ExifOrientation.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t OrientationTag = 0x0112;
+constexpr uint16_t ShortType = 3;
+
+class TiffReader {
+public:
+    TiffReader(std::span<const uint8_t> tiff, bool bigEndian) : tiff_(tiff), big_(bigEndian) {}
+    bool Has(std::size_t offset, std::size_t n) const {
+        return offset <= tiff_.size() && n <= tiff_.size() - offset;
+    }
+    // Callers check Has first.
+    uint16_t U16(std::size_t at) const {
+        return big_ ? static_cast<uint16_t>(tiff_[at] << 8 | tiff_[at + 1])
+                    : static_cast<uint16_t>(tiff_[at + 1] << 8 | tiff_[at]);
+    }
+    uint32_t U32(std::size_t at) const {
+        return big_ ? uint32_t{U16(at)} << 16 | U16(at + 2) : uint32_t{U16(at + 2)} << 16 | U16(at);
+    }
+
+private:
+    std::span<const uint8_t> tiff_;
+    bool big_;
+};
+
+}  // namespace
+
+int ExifOrientation(std::span<const uint8_t> app1) {
+    static constexpr uint8_t signature[6] = {'E', 'x', 'i', 'f', 0, 0};
+    if (app1.size() < sizeof signature || std::memcmp(app1.data(), signature, sizeof signature) != 0) {
+        return 0;
+    }
+    const std::span<const uint8_t> tiff = app1.subspan(sizeof signature);
+    if (tiff.size() < 8) return 1;
+    bool big;
+    if (tiff[0] == 'I' && tiff[1] == 'I') {
+        big = false;
+    } else if (tiff[0] == 'M' && tiff[1] == 'M') {
+        big = true;
+    } else {
+        return 1;
+    }
+    const TiffReader r(tiff, big);
+    if (r.U16(2) != 42) return 1;
+    const std::size_t ifd = r.U32(4);
+    if (!r.Has(ifd, 2)) return 1;
+    const std::size_t count = r.U16(ifd);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = ifd + 2 + i * 12;
+        if (!r.Has(entry, 12)) return 1;
+        if (r.U16(entry) != OrientationTag) continue;
+        if (r.U16(entry + 2) != ShortType || r.U32(entry + 4) < 1) return 1;
+        const int value = r.U16(entry + 8);  // a single SHORT sits at the start of the field
+        return value >= 1 && value <= 8 ? value : 1;
+    }
+    return 1;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The nearest-neighbour reduction of a picture read row by row, with an Exif orientation
+// applied on the way, so a decoder only produces the stored rows the result takes pixels from.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "picturefiles/PictureCodec.h"
+#include "platform/Surface.h"
+
+// Stored rows wider than this are refused: a row buffer is held while decoding.
+inline constexpr int MaxSourceRowPixels = 1 << 22;
+// Larger results are refused. The widest a JPEG can be (65535) at the 1200 height.
+inline constexpr int64_t MaxPicturePixels = int64_t{65535} * PictureSizeLimit;
+
+class NearestStretch {
+public:
+    // storedWidth × storedHeight as held in the file; orientation is the Exif value (1 = as
+    // stored, 2..8 mirrored or turned; anything else is taken as 1). Throws plm::DecodeError
+    // when the size is refused.
+    NearestStretch(int storedWidth, int storedHeight, int orientation = 1);
+
+    PictureSize OutputSize() const { return output_; }
+    // The stored rows needed, ascending, each once.
+    std::size_t NeededRowCount() const { return uses_.size(); }
+    int NeededRow(std::size_t k) const { return uses_[k].row; }
+
+    // A surface of the output size (black).
+    plm::Surface MakeOutput() const;
+    // Puts the pixels that come from needed row k; pixels holds the stored row, XRGB.
+    void PutRow(std::size_t k, const uint32_t* pixels, plm::Surface& out) const;
+    // Gives every pixel from needed rows k onwards the colour v.
+    void FillRowsFrom(std::size_t k, uint32_t v, plm::Surface& out) const;
+
+private:
+    struct RowUse {
+        int row;
+        int firstLine;
+        int lineCount;
+    };
+    void PutLine(int line, const uint32_t* pixels, plm::Surface& out) const;
+
+    PictureSize output_;
+    // Output rows are lines, unless the orientation swaps the axes: then output columns are.
+    bool transposed_ = false;
+    std::vector<int> sampleColumn_;  // stored column for each position along a line
+    std::vector<RowUse> uses_;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// Reading picture files at the size the canvas shows them, and writing the canvas back.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/Surface.h"
+
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PictureSize&, const PictureSize&) = default;
+};
+
+// Longest side, in pixels, that a picture keeps when it is opened.
+inline constexpr int PictureSizeLimit = 1200;
+
+// The size a decoded w × h picture is shown at. Wider than the limit: 1200 wide and
+// h × 1200 div w high. Then, tested and computed again from w × h, higher than the limit:
+// 1200 high and w × 1200 div h wide, replacing the first result. So a picture over the limit in
+// both directions ends 1200 high and may stay wider than 1200. A side that would shrink to
+// nothing keeps one pixel. w and h must be positive.
+PictureSize DisplaySize(int w, int h);
+
+// Decodes a JPEG file, or failing that a Windows bitmap, whatever the file is called, and
+// returns it reduced to DisplaySize by nearest neighbour (target x takes source x · w div W,
+// likewise y). A JPEG's Exif orientation is applied first, so w × h is the upright size. A
+// truncated JPEG gives what was decoded, the rest grey. Throws plm::DecodeError when neither
+// reading works (also for a file that cannot be opened or a picture too large to hold).
+plm::Surface DecodePicture(const std::string& path);
+plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes);
+
+// Writes the picture as a JPEG at quality 100 when the path ends in ".jpg" or ".jpeg" (any
+// case), otherwise as a 32-bit Windows bitmap. The file is replaced in one step: a failure
+// leaves an existing file as it was and no partial file. Throws plm::FileError.
+void WritePicture(const std::string& path, const plm::Surface& picture);
