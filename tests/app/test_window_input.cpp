@@ -118,3 +118,22 @@ TEST_F(WindowInput, ExitClosesTheMainWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowInput, RestOfTheClientAreaShowsTheButtonFace) {
+    const QString small = WritePicture("tiny.bmp", 100, 80);
+    main->FileName = small;
+    main->OpenPicture();
+    QTest::qWait(50);
+    main->resize(400, 300);
+    QTest::qWait(50);
+    const QImage shot = main->grab().toImage();
+    const QColor face = main->palette().color(QPalette::Button);
+    EXPECT_EQ(shot.pixelColor(300, 200), face);
+    EXPECT_EQ(shot.pixelColor(50, 200), face);
+    // The picture itself at (0,0).
+    EXPECT_EQ(shot.pixel(5, 7) & 0xFFFFFFu, 0x102030u + 5 + 256 * 7);
+}
+
+}  // namespace
