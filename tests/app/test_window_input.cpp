@@ -30,6 +30,20 @@ protected:
                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &e);
     }
+    // Opens a picture, then the user resizes the window. Window geometry settles
+    // asynchronously, so each step waits for it.
+    void OpenThenResize(const QString& picture, int w, int h) {
+        main->FileName = picture;
+        main->OpenPicture();
+        SettleAt(main->DXDraw->size());
+        main->resize(w, h);
+        SettleAt(QSize(w, h));
+    }
+    void SettleAt(QSize size) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->size() == size; }, 5000))
+            << main->width() << "x" << main->height();
+        QApplication::processEvents();
+    }
 };
 
 TEST_F(WindowInput, ShortcutsWorkWhileTheMenuIsClosed) {
@@ -70,12 +84,7 @@ TEST_F(WindowInput, WheelStepsTheSizeOrTheOpacityPerWholeNotch) {
 }
 
 TEST_F(WindowInput, WheelNeverScrollsThePicture) {
-    const QString big = WritePicture("big.bmp", 900, 700);
-    main->FileName = big;
-    main->OpenPicture();
-    QTest::qWait(50);
-    main->resize(300, 200);
-    QTest::qWait(50);
+    OpenThenResize(WritePicture("big.bmp", 900, 700), 300, 200);
     auto* scroll = main->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     ASSERT_TRUE(scroll->verticalScrollBar()->isVisible())
@@ -117,17 +126,8 @@ TEST_F(WindowInput, ExitClosesTheMainWindow) {
     EXPECT_FALSE(main->isVisible());
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(WindowInput, RestOfTheClientAreaShowsTheButtonFace) {
-    const QString small = WritePicture("tiny.bmp", 100, 80);
-    main->FileName = small;
-    main->OpenPicture();
-    QTest::qWait(50);
-    main->resize(400, 300);
-    QTest::qWait(50);
+    OpenThenResize(WritePicture("tiny.bmp", 100, 80), 400, 300);
     const QImage shot = main->grab().toImage();
     const QColor face = main->palette().color(QPalette::Button);
     EXPECT_EQ(shot.pixelColor(300, 200), face);
