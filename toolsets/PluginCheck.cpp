@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string FileName(const PluginFile& file) {
-    return std::filesystem::path(file.Path).filename().string();
-}
-
 // A base name as UTF-8 (decoded from Shift-JIS if need be), else with its bytes escaped.
 std::string Printable(const std::string& raw) {
     if (std::optional<std::string> decoded = DecodeBaseName(raw)) return *decoded;
@@ -31,10 +27,11 @@ std::string Printable(const std::string& raw) {
     return out;
 }
 
-// "D3 "star" (star.dat)": the key, the value as written and the file it names.
+// "D3 "sub\star" (sub/Star.dat)": the key, the value as written and the file it names inside
+// the plug-in folder (the one found, whatever the case of its name).
 std::string Describe(int index, const PluginFile& file) {
     std::string text = "D" + std::to_string(index) + " \"" + Printable(file.BaseName) + "\"";
-    if (!file.Path.empty()) text += " (" + FileName(file) + ")";
+    if (!file.Shown.empty()) text += " (" + file.Shown + ")";
     return text;
 }
 
@@ -62,6 +59,9 @@ std::string Reason(const PluginSet& set) {
     switch (set.Verdict) {
     case PluginVerdict::Added: break;
     case PluginVerdict::MissingFiles:
+        if (!set.DescriptionError.empty()) {
+            return "skipped: the description can't be read: " + set.DescriptionError;
+        }
         return "skipped: not all seven files exist (" +
                keys([](const PluginFile& f) { return !f.Exists(); }) + ")";
     case PluginVerdict::SetLimit:
@@ -114,8 +114,12 @@ int RunPluginCheck(const std::string& folder, std::ostream& out) {
         out << "Plug-in folder " << dir << ": not a readable folder\n";
         return 2;
     }
+    const std::vector<std::string> names = ListPluginDescriptions(dir, &ec);
+    if (ec) {
+        out << "Plug-in folder " << dir << ": not a readable folder: " << ec.message() << "\n";
+        return 2;
+    }
     out << "Plug-in folder " << dir << "\n";
-    const std::vector<std::string> names = ListPluginDescriptions(dir);
     if (names.empty()) out << "no descriptions (*.plp)\n";
 
     int setCount = kBuiltinSets;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/IniFile.h"
 
@@ -95,6 +96,119 @@ std::optional<std::string> ShiftJisToUtf8(const std::string& raw) {
     return out;
 }
 
+// The folders and the file name of a base name, '/' and '\\' both separating; nothing for a
+// name that would leave the plug-in folder. Empty and "." folders are no step, as on Windows.
+std::optional<std::vector<std::string>> SplitBaseName(const std::string& name) {
+    if (name.find('\0') != std::string::npos) return std::nullopt;
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return std::nullopt;
+    const bool driveLetter =
+        name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    if (driveLetter) return std::nullopt;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = name.find_first_of("/\\", start);
+        std::string part =
+            name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..") return std::nullopt;
+        if (end == std::string::npos) {
+            parts.push_back(std::move(part));  // the file name, even when empty
+            return parts;
+        }
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        start = end + 1;
+    }
+}
+
+// One code point of valid UTF-8 at s[i]; advances i.
+uint32_t NextCodePoint(const std::string& s, size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < s.size(); ++k) {
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+// Upper case of the letters a plug-in's file names can hold: ASCII, Latin-1, and the Greek,
+// Cyrillic and full-width Latin letters of Shift-JIS; other code points stay.
+uint32_t UpperCodePoint(uint32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 0x20;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    if (c >= 0xFF41 && c <= 0xFF5A) return c - 0x20;
+    return c;
+}
+
+// A valid UTF-8 name as code points compared without regard to case.
+std::u32string FoldCase(const std::string& utf8) {
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) out.push_back(UpperCodePoint(NextCodePoint(utf8, i)));
+    return out;
+}
+
+enum class EntryKind { Folder, File };
+
+bool IsKind(const fs::path& path, EntryKind kind) {
+    std::error_code ec;
+    return kind == EntryKind::Folder ? fs::is_directory(path, ec) : fs::is_regular_file(path, ec);
+}
+
+// The entry of dir named `want` (UTF-8) as Windows would find it: that name itself, else the
+// first entry, in byte order, whose name (decoded like a base name) equals it ignoring case.
+// Sets shown to the entry's name as UTF-8.
+std::optional<std::string> FindEntry(const std::string& dir, const std::string& want,
+                                     EntryKind kind, std::string& shown) {
+    if (IsKind(fs::path(dir + want), kind)) {
+        shown = want;
+        return want;
+    }
+    const std::u32string folded = FoldCase(want);
+    std::vector<std::pair<std::string, std::string>> matches;  // on disk, as UTF-8
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(dir), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        std::optional<std::string> decoded = DecodeBaseName(entry);
+        if (!decoded || FoldCase(*decoded) != folded) continue;
+        if (!IsKind(it->path(), kind)) continue;
+        matches.emplace_back(std::move(entry), std::move(*decoded));
+    }
+    if (matches.empty()) return std::nullopt;
+    std::sort(matches.begin(), matches.end());
+    shown = matches.front().second;
+    return matches.front().first;
+}
+
+// The path of the file a base name names, and the same inside the plug-in folder as UTF-8.
+std::optional<std::string> Resolve(const std::string& pluginDir, const std::string& name,
+                                   std::string& shown) {
+    const std::optional<std::vector<std::string>> parts = SplitBaseName(name);
+    if (!parts) return std::nullopt;
+    std::string path = pluginDir;
+    shown.clear();
+    for (size_t i = 0; i < parts->size(); ++i) {
+        const bool last = i + 1 == parts->size();
+        std::string entryShown;
+        const std::optional<std::string> entry =
+            FindEntry(path, last ? (*parts)[i] + ".dat" : (*parts)[i],
+                      last ? EntryKind::File : EntryKind::Folder, entryShown);
+        if (!entry) return std::nullopt;
+        path += *entry;
+        shown += entryShown;
+        if (!last) {
+            path += '/';
+            shown += '/';
+        }
+    }
+    return path;
+}
+
 bool IsRegularFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(fs::path(path), ec);
@@ -104,7 +218,8 @@ std::string KeyOf(char letter, int index) { return std::string(1, letter) + std:
 
 }  // namespace
 
-std::vector<std::string> ListPluginDescriptions(const std::string& pluginDir) {
+std::vector<std::string> ListPluginDescriptions(const std::string& pluginDir,
+                                                std::error_code* error) {
     std::vector<std::string> names;
     std::error_code ec;
     fs::directory_iterator it(fs::path(pluginDir), ec);
@@ -112,6 +227,8 @@ std::vector<std::string> ListPluginDescriptions(const std::string& pluginDir) {
         std::string name = it->path().filename().string();
         if (EndsWithPlp(name)) names.push_back(std::move(name));
     }
+    if (error) *error = ec;
+    if (ec) names.clear();
     std::sort(names.begin(), names.end(), NameLess);
     return names;
 }
@@ -121,9 +238,11 @@ std::optional<std::string> DecodeBaseName(const std::string& raw) {
     return ShiftJisToUtf8(raw);
 }
 
-bool StaysInPluginFolder(const std::string& name) {
-    // Without separators the name is one path component; ".." alone would be the parent.
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos && name != "..";
+bool StaysInPluginFolder(const std::string& name) { return SplitBaseName(name).has_value(); }
+
+std::optional<std::string> FindPluginFile(const std::string& pluginDir, const std::string& name) {
+    std::string shown;
+    return Resolve(pluginDir, name, shown);
 }
 
 PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, int setCount,
@@ -131,8 +250,18 @@ PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, 
     PluginSet set;
     set.Name = name;
     const std::string descPath = pluginDir + name;
-    // A folder (or anything but a file) reads as a description without keys.
-    const plm::IniFile ini = IsRegularFile(descPath) ? plm::IniFile::Load(descPath) : plm::IniFile{};
+    // A folder (or anything but a file) reads as a description without keys, and so does a
+    // file that cannot be read; the checker says why.
+    plm::IniFile ini;
+    if (IsRegularFile(descPath)) {
+        try {
+            const std::vector<uint8_t> bytes = plm::ReadWholeFile(descPath);
+            ini = plm::IniFile::Parse(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } catch (const std::exception& e) {
+            set.DescriptionError = e.what();
+        }
+    }
 
     bool allExist = true;
     for (int i = 0; i < kPluginFiles; ++i) {
@@ -141,11 +270,17 @@ PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, 
         const std::optional<std::string> decoded = DecodeBaseName(file.BaseName);
         if (!decoded) {
             file.State = PluginFileState::BadName;
-        } else if (!StaysInPluginFolder(*decoded)) {
+        } else if (const auto parts = SplitBaseName(*decoded); !parts) {
             file.State = PluginFileState::NotInFolder;
+        } else if (std::optional<std::string> found = Resolve(pluginDir, *decoded, file.Shown)) {
+            file.Path = std::move(*found);
+            file.State = PluginFileState::Found;
         } else {
-            file.Path = pluginDir + *decoded + ".dat";
-            file.State = IsRegularFile(file.Path) ? PluginFileState::Found : PluginFileState::Missing;
+            file.Shown.clear();
+            for (size_t k = 0; k < parts->size(); ++k) file.Shown += (k ? "/" : "") + (*parts)[k];
+            file.Shown += ".dat";
+            file.Path = pluginDir + file.Shown;
+            file.State = PluginFileState::Missing;
         }
         allExist = allExist && file.Exists();
     }
@@ -179,7 +314,8 @@ PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, 
             allRead = false;
         }
     }
-    if (set.Verdict == PluginVerdict::Added && !allRead) set.Verdict = PluginVerdict::UnreadableFiles;
+    if (set.Verdict == PluginVerdict::Added && !allRead)
+        set.Verdict = PluginVerdict::UnreadableFiles;
     return set;
 }
 

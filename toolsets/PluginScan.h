@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/Surface.h"
@@ -18,15 +19,23 @@ constexpr int kPluginFiles = 1 + kSetSize;  // D0 (the page), D1..D6 (the tools)
 
 // Entries of the plug-in folder (folders too) whose names end in ".plp" regardless of case, in
 // name order compared without regard to case, the order a Windows file system returns. A
-// folder that does not exist or cannot be read gives none.
-std::vector<std::string> ListPluginDescriptions(const std::string& pluginDir);
+// folder that does not exist or cannot be read gives none, and sets *error when given.
+std::vector<std::string> ListPluginDescriptions(const std::string& pluginDir,
+                                                std::error_code* error = nullptr);
 
 // A base name as UTF-8: taken as it is when it is valid UTF-8, else decoded as Shift-JIS
 // (descriptions written on Windows). Nothing when it is neither.
 std::optional<std::string> DecodeBaseName(const std::string& raw);
-// False for a (decoded) base name that could reach outside the plug-in folder: a '/' or '\'
-// separator, the name "..", or a NUL byte.
+// False for a (decoded) base name that would reach outside the plug-in folder: an absolute
+// path (a leading '/' or '\\', a drive letter), a ".." component, or a NUL byte. '/' and '\\'
+// both separate subfolders, as on Windows.
 bool StaysInPluginFolder(const std::string& name);
+
+// The file a (decoded) base name names, as Windows finds it: pluginDir + name + ".dat" when
+// that exists, else, folder by folder, the entry whose name equals it ignoring case (the
+// extension's too), an entry named in Shift-JIS included. Nothing when there is none.
+// The name must stay in the plug-in folder.
+std::optional<std::string> FindPluginFile(const std::string& pluginDir, const std::string& name);
 
 enum class PluginFileState {
     Missing,      // no such file (folders do not count)
@@ -39,7 +48,9 @@ enum class PluginFileState {
 
 struct PluginFile {
     std::string BaseName;  // the value as written in the description
-    std::string Path;      // pluginDir + decoded name + ".dat"; empty unless the name is usable
+    std::string Path;      // the file found, else pluginDir + decoded name + ".dat"; empty
+                           // unless the name is usable
+    std::string Shown;     // Path inside the plug-in folder, as UTF-8 ("sub/s1.dat")
     PluginFileState State = PluginFileState::Missing;
     plm::Surface Bitmap;
     std::string Error;  // the reader's message when Unreadable
@@ -59,6 +70,8 @@ enum class PluginVerdict { Added, MissingFiles, SetLimit, UnreadableFiles };
 
 struct PluginSet {
     std::string Name;
+    // Why the description file could not be read (it then has no keys); empty when it was.
+    std::string DescriptionError;
     std::array<PluginFile, kPluginFiles> Files;  // D0..D6
     std::array<PluginTool, kSetSize> Tools;      // suffixes 1..6
     PluginVerdict Verdict = PluginVerdict::MissingFiles;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -22,10 +25,11 @@ namespace {
 using Pages = std::array<plm::Surface, 16>;
 
 struct Bmp {
-    std::string name;  // base name, ".dat" is added
+    std::string name;  // path inside plugin/ without the extension
     int width;
     int height;
     uint32_t color;
+    std::string ext = ".dat";
 };
 
 struct Desc {
@@ -256,6 +260,69 @@ const std::vector<ScanCase>& Cases() {
          },
          0,
          {"  tool 1: D1 \"" + kUtf8Name + "\" (" + kUtf8Name + ".dat), T1=0 M1=0 W1=200 H1=200"}},
+        // Plug-in sets are made on Windows, where file names ignore case.
+        {"names that differ from the files only in case, the extension's too: found",
+         {{"a.plp", "[PLMPLUGIN]\r\nD0=P0\r\nD1=U\r\n" + SevenKeys("a")}},
+         Join(SevenBitmaps("a", 0x100), {{"p0", 8, 8, 0x500}, {"u", 8, 8, 0x501, ".DAT"}}),
+         {},
+         {},
+         3,
+         {"a.plp"},
+         [](const ToolTable& tools, const Pages& pages) {
+             EXPECT_EQ(Color(pages[2]), 0x500u);
+             EXPECT_EQ(Color(tools.Items[12].Picture), 0x501u);
+         },
+         0,
+         {"  page: D0 \"P0\" (p0.dat), 8x8", "  tool 1: D1 \"U\" (u.DAT), T1=0 M1=0 W1=200 H1=200"}},
+        {"base names in subfolders, either separator, folders in any case: found",
+         {{"a.plp", "[PLMPLUGIN]\r\nD1=sub\\s1\r\nD2=sub/deep\\S2\r\nD3=SUB\\.\\s3\r\n" +
+                        SevenKeys("a")}},
+         Join(SevenBitmaps("a", 0x100),
+              {{"sub/s1", 8, 8, 0x601}, {"sub/Deep/s2", 8, 8, 0x602}, {"sub/s3", 8, 8, 0x603}}),
+         {},
+         {"sub/Deep"},
+         3,
+         {"a.plp"},
+         [](const ToolTable& tools, const Pages&) {
+             EXPECT_EQ(Color(tools.Items[12].Picture), 0x601u);
+             EXPECT_EQ(Color(tools.Items[13].Picture), 0x602u);
+             EXPECT_EQ(Color(tools.Items[14].Picture), 0x603u);
+         },
+         0,
+         {"  tool 1: D1 \"sub\\s1\" (sub/s1.dat), T1=0 M1=0 W1=200 H1=200",
+          "  tool 2: D2 \"sub/deep\\S2\" (sub/Deep/s2.dat), T2=0 M2=0 W2=200 H2=200"}},
+        {"a subfolder that is missing, and names that leave the folder: missing",
+         {{"a.plp", "[PLMPLUGIN]\r\nD1=nosub\\s1\r\nD2=sub\\..\\..\\outside\r\nD3=\\outside\r\n"
+                    "D4=C:\\outside\r\nD5=/outside\r\n" + SevenKeys("a")}},
+         Join(SevenBitmaps("a", 0x100), {{"nosub", 8, 8, 0x700}}),
+         {{"outside.dat", "x"}},
+         {"sub"},
+         2,
+         {"a.plp"},
+         ExpectUntouched,
+         1,
+         {"a.plp: skipped: not all seven files exist (D1, D2, D3, D4, D5)",
+          "  tool 1: D1 \"nosub\\s1\" (nosub/s1.dat), T1=0 M1=0 W1=200 H1=200", "    missing",
+          "  tool 2: D2 \"sub\\..\\..\\outside\", T2=0 M2=0 W2=200 H2=200",
+          "  tool 3: D3 \"\\outside\", T3=0 M3=0 W3=200 H3=200",
+          "  tool 4: D4 \"C:\\outside\", T4=0 M4=0 W4=200 H4=200",
+          "  tool 5: D5 \"/outside\", T5=0 M5=0 W5=200 H5=200",
+          "    names a file outside the plug-in folder"}},
+        {"a Shift-JIS base name finds a file named in the same Shift-JIS bytes, in a Shift-JIS folder",
+         {{"a.plp", "[PLMPLUGIN]\r\nD1=" + kSjisName + "\r\nD2=" + kSjisName + "\\x\r\n" +
+                        SevenKeys("a")}},
+         Join(SevenBitmaps("a", 0x100), {{kSjisName, 8, 8, 0x801}, {kSjisName + "/X", 8, 8, 0x802}}),
+         {},
+         {kSjisName},
+         3,
+         {"a.plp"},
+         [](const ToolTable& tools, const Pages&) {
+             EXPECT_EQ(Color(tools.Items[12].Picture), 0x801u);
+             EXPECT_EQ(Color(tools.Items[13].Picture), 0x802u);
+         },
+         0,
+         {"  tool 1: D1 \"" + kUtf8Name + "\" (" + kUtf8Name + ".dat), T1=0 M1=0 W1=200 H1=200",
+          "  tool 2: D2 \"" + kUtf8Name + "\\x\" (" + kUtf8Name + "/X.dat), T2=0 M2=0 W2=200 H2=200"}},
         {"no plug-in folder: nothing happens", {}, {}, {}, {}, 2, {}, ExpectUntouched, 2, {}, true},
     };
     return cases;
@@ -288,13 +355,13 @@ void Build(const TempAppDir& dir, const ScanCase& c) {
     if (c.noPluginFolder) return;
     fs::create_directories(dir.PluginDir());
     for (const Desc& d : c.descriptions) WriteBytes(dir.PluginDir() + d.file, d.text);
+    for (const std::string& f : c.folders) fs::create_directories(dir.PluginDir() + f);
     for (const Bmp& b : c.bitmaps) {
         plm::Surface s(b.width, b.height);
         s.Fill(b.color);
-        plm::WriteBitmapFile(dir.PluginDir() + b.name + ".dat", s);
+        plm::WriteBitmapFile(dir.PluginDir() + b.name + b.ext, s);
     }
     for (const auto& [path, bytes] : c.otherFiles) WriteBytes(dir.AppDir() + path, bytes);
-    for (const std::string& f : c.folders) fs::create_directories(dir.PluginDir() + f);
 }
 
 class PluginScanTable : public ::testing::TestWithParam<size_t> {};
@@ -327,6 +394,61 @@ TEST_P(PluginScanTable, ScanAndCheck) {
 INSTANTIATE_TEST_SUITE_P(Folders, PluginScanTable, ::testing::Range<size_t>(0, Cases().size()),
                          [](const auto& info) { return "case" + std::to_string(info.param); });
 
+struct CheckRun {
+    int status = -1;
+    std::string out;
+};
+
+// The checker in a child process that cannot read what the test made unreadable: root reads
+// every file whatever its mode, so the child gives up root first.
+CheckRun RunCheckUnprivileged(const std::string& folder) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        std::ostringstream out;
+        const int status = RunPluginCheck(folder, out);
+        const std::string text = out.str();
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) _exit(101);
+            done += static_cast<size_t>(n);
+        }
+        _exit(status);
+    }
+    close(fds[1]);
+    CheckRun run;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) run.out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int wstatus = 0;
+    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    return run;
+}
+
+TEST(PluginCheck, UnreadableFolderAndDescription) {
+    TempAppDir dir;
+    fs::create_directories(dir.PluginDir());
+    WriteBytes(dir.PluginDir() + "a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a"));
+    fs::permissions(dir.AppDir(), fs::perms(0755));
+
+    fs::permissions(dir.PluginDir() + "a.plp", fs::perms::none);
+    const CheckRun description = RunCheckUnprivileged(dir.PluginDir());
+    EXPECT_EQ(description.status, 1) << description.out;
+    EXPECT_NE(description.out.find("a.plp: skipped: the description can't be read: "), std::string::npos)
+        << description.out;
+    EXPECT_EQ(description.out.find("not all seven files exist"), std::string::npos) << description.out;
+
+    fs::permissions(dir.PluginDir(), fs::perms::none);
+    const CheckRun folder = RunCheckUnprivileged(dir.PluginDir());
+    EXPECT_EQ(folder.status, 2) << folder.out;
+    EXPECT_NE(folder.out.find(": not a readable folder"), std::string::npos) << folder.out;
+    fs::permissions(dir.PluginDir(), fs::perms(0755));
+}
+
 TEST(PluginScan, TooFewPageBitmapsIsRefused) {
     ToolTable tools;
     std::array<plm::Surface, 4> pages;
@@ -340,13 +462,12 @@ TEST(PluginBaseNames, DecodingAndFolderRule) {
     EXPECT_EQ(DecodeBaseName("\x81"), std::nullopt);  // a lead byte alone
     EXPECT_EQ(DecodeBaseName("\x81\x20"), std::nullopt);  // a lead byte without its trail byte
 
-    EXPECT_TRUE(StaysInPluginFolder("star"));
-    EXPECT_TRUE(StaysInPluginFolder("a..b"));
-    EXPECT_TRUE(StaysInPluginFolder(""));
-    EXPECT_FALSE(StaysInPluginFolder(".."));
-    EXPECT_FALSE(StaysInPluginFolder("../x"));
-    EXPECT_FALSE(StaysInPluginFolder("sub\\x"));
-    EXPECT_FALSE(StaysInPluginFolder("/etc/passwd"));
+    for (const char* inside : {"star", "a..b", "", "sub\\x", "sub/x", "./x", "a\\\\b", "..x\\y.."}) {
+        EXPECT_TRUE(StaysInPluginFolder(inside)) << inside;
+    }
+    for (const char* outside : {"..", "../x", "sub\\..", "a/../b", "\\x", "/etc/passwd", "C:x", "c:\\x"}) {
+        EXPECT_FALSE(StaysInPluginFolder(outside)) << outside;
+    }
     EXPECT_FALSE(StaysInPluginFolder(std::string("a\0b", 3)));
 }
 
