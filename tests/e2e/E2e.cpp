@@ -1,0 +1,505 @@
+#include "tests/e2e/E2e.h"
+
+#include <QImage>
+
+// Xlib after Qt and GoogleTest: its macros would break their headers.
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Windows come and go while we look at them; an error about one that went is not ours.
+int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
+
+std::string TestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : "outside";
+}
+
+std::string SafeFileName(std::string s) {
+    for (char& c : s) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_')) c = '_';
+    }
+    return s;
+}
+
+// Starts argv with the environment changed: set holds NAME=value entries, unset names.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set,
+            const std::vector<std::string>& unset, const std::string& logPath, int keepFd = -1) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool drop = false;
+        for (const std::string& u : unset) drop = drop || name == u;
+        for (const std::string& s : set) drop = drop || name == s.substr(0, s.find('='));
+        if (!drop) env.push_back(entry);
+    }
+    env.insert(env.end(), set.begin(), set.end());
+    std::vector<char*> envp, args;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argvCopy = argv;
+    for (std::string& a : argvCopy) args.push_back(a.data());
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    (void)keepFd;  // inherited as it is (not close-on-exec)
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+std::string WindowTitle(::Display* dpy, Window w) {
+    static Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    static Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(dpy, w, netName, 0, 4096, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        out.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return out;
+    }
+    char* name = nullptr;
+    if (XFetchName(dpy, w, &name) && name) {
+        out = name;
+        XFree(name);
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace {
+std::vector<std::string>& Arguments() {
+    static std::vector<std::string> args;
+    return args;
+}
+}  // namespace
+
+void SetArguments(std::vector<std::string> args) { Arguments() = std::move(args); }
+std::string Argument(const std::string& name, const std::string& fallback) {
+    const std::string prefix = "--" + name + "=";
+    for (const std::string& a : Arguments()) {
+        if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
+    }
+    return fallback;
+}
+
+std::string BuildDir() { return PORUMERA_BUILD_DIR; }
+std::string TestData(const std::string& relative) {
+    return std::string(PORUMERA_SOURCE_DIR) + "/tests/data/" + relative;
+}
+
+// ---------------------------------------------------------------------------- XServer
+
+XServer::XServer(int width, int height) : width_(width), height_(height) {
+    // Xvfb picks a free display itself and tells us which through the pipe: no race with
+    // other servers started at the same time.
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                  "-nolisten", "tcp", "-noreset"},
+                 {}, {}, "/dev/null", fds[1]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    name_ = ":" + number;
+    for (int i = 0; i < 200 && !dpy_; ++i) {
+        dpy_ = XOpenDisplay(name_.c_str());
+        if (!dpy_) Pause(20);
+    }
+    if (!dpy_) throw std::runtime_error("cannot open display " + name_);
+    XSetErrorHandler(IgnoreXErrors);
+    int ev, err, major, minor;
+    if (!XTestQueryExtension(dpy_, &ev, &err, &major, &minor)) throw std::runtime_error("no XTest");
+}
+
+XServer::~XServer() {
+    if (dpy_) XCloseDisplay(dpy_);
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+void XServer::Sync() const { XSync(dpy_, False); }
+
+std::vector<Win> XServer::Windows() const {
+    std::vector<Win> out;
+    Window root = DefaultRootWindow(dpy_), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy_, root, &root, &parent, &children, &count)) return out;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable) continue;
+        Win w;
+        w.id = children[i];
+        w.name = WindowTitle(dpy_, w.id);
+        w.x = a.x + a.border_width;
+        w.y = a.y + a.border_width;
+        w.w = a.width;
+        w.h = a.height;
+        out.push_back(w);
+    }
+    if (children) XFree(children);
+    return out;
+}
+
+std::optional<Win> XServer::Find(const std::string& title) const {
+    std::optional<Win> found;
+    for (const Win& w : Windows()) {
+        if (w.name == title) found = w;  // the topmost of that name
+    }
+    return found;
+}
+
+bool XServer::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        Sync();
+        if (pred()) return true;
+        if (Clock::now() > end) return false;
+        Pause(5);
+    }
+}
+
+Win XServer::WaitWindow(const std::string& title, int timeoutMs) {
+    std::optional<Win> w;
+    if (WaitUntil([&] { return (w = Find(title)).has_value(); }, timeoutMs)) return *w;
+    std::string seen;
+    for (const Win& v : Windows()) seen += " \"" + v.name + "\"";
+    ADD_FAILURE() << "no window \"" << title << "\" appeared; visible:" << seen << "; screen "
+                  << Screenshot("no-window");
+    return {};
+}
+
+bool XServer::WaitGone(const std::string& title, int timeoutMs) {
+    if (WaitUntil([&] { return !Find(title).has_value(); }, timeoutMs)) return true;
+    ADD_FAILURE() << "window \"" << title << "\" did not go; screen " << Screenshot("not-gone");
+    return false;
+}
+
+void XServer::Move(int x, int y) {
+    XTestFakeMotionEvent(dpy_, 0, x, y, CurrentTime);
+    Sync();
+}
+void XServer::Down(int button) {
+    XTestFakeButtonEvent(dpy_, static_cast<unsigned>(button), True, CurrentTime);
+    Sync();
+}
+void XServer::Up(int button) {
+    XTestFakeButtonEvent(dpy_, static_cast<unsigned>(button), False, CurrentTime);
+    Sync();
+}
+void XServer::Click(int x, int y, int button) {
+    Move(x, y);
+    Down(button);
+    Up(button);
+}
+void XServer::Wheel(int x, int y, bool up, int notches) {
+    Move(x, y);
+    for (int i = 0; i < notches; ++i) {
+        Down(up ? 4 : 5);
+        Up(up ? 4 : 5);
+    }
+}
+
+void XServer::Key(const std::string& combo) {
+    std::vector<KeyCode> codes;
+    std::stringstream in(combo);
+    std::string part;
+    while (std::getline(in, part, '+')) {
+        std::string name = part;
+        if (name == "ctrl") name = "Control_L";
+        if (name == "shift") name = "Shift_L";
+        if (name == "alt") name = "Alt_L";
+        const KeySym sym = XStringToKeysym(name.c_str());
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy_, sym);
+        if (code == 0) throw std::runtime_error("no key " + part);
+        codes.push_back(code);
+    }
+    for (KeyCode c : codes) XTestFakeKeyEvent(dpy_, c, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(dpy_, *it, False, CurrentTime);
+    Sync();
+}
+
+void XServer::Type(const std::string& utf8) {
+    const pid_t pid = Spawn({"xdotool", "type", "--delay", "20", utf8}, {"DISPLAY=" + name_}, {},
+                            "/dev/null");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Sync();
+}
+
+void XServer::ContextMenuItem(const Win& main, char mnemonic, int px, int py) {
+    const size_t before = Windows().size();
+    Click(main.x + px, main.y + py, 3);
+    // The menu is a window of its own; its item answers to its mnemonic once it is up.
+    WaitUntil([&] { return Windows().size() > before; });
+    Key(std::string(1, mnemonic));
+}
+
+void XServer::MoveWindow(const Win& w, int x, int y) {
+    XMoveWindow(dpy_, w.id, x, y);
+    Sync();
+}
+
+plm::Surface XServer::Grab(int x, int y, int w, int h) const {
+    plm::Surface out(w, h);
+    // Only the part on the screen; the rest stays black.
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
+    if (x1 <= x0 || y1 <= y0) return out;
+    XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x0, y0, static_cast<unsigned>(x1 - x0),
+                            static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    if (!img) return out;
+    for (int yy = y0; yy < y1; ++yy) {
+        for (int xx = x0; xx < x1; ++xx) {
+            out.SetPixel(xx - x, yy - y, static_cast<uint32_t>(XGetPixel(img, xx - x0, yy - y0)));
+        }
+    }
+    XDestroyImage(img);
+    return out;
+}
+
+std::string XServer::Screenshot(const std::string& step) const {
+    const plm::Surface s = Grab(0, 0, width_, height_);
+    const fs::path dir = fs::path(BuildDir()) / "e2e-shots" / SafeFileName(TestName());
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path file = dir / (SafeFileName(step) + ".png");
+    QImage(reinterpret_cast<const uchar*>(s.Row(0)), s.Width(), s.Height(), s.Width() * 4,
+           QImage::Format_RGB32)
+        .save(QString::fromStdString(file.string()));
+    return file.string();
+}
+
+// ---------------------------------------------------------------------------- ProgramFolder
+
+ProgramFolder::ProgramFolder(const std::string& buildDir) {
+    std::string tmpl = (fs::temp_directory_path() / "porumera-e2e-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+    dir_ = tmpl;
+    fs::copy_file(fs::path(buildDir) / "porumera", Executable());
+    fs::copy(fs::path(buildDir) / "dat", Path("dat"), fs::copy_options::recursive);
+}
+
+ProgramFolder::~ProgramFolder() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+void ProgramFolder::WriteFile(const std::string& relative, const std::string& bytes) const {
+    const fs::path p = Path(relative);
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ProgramFolder::ReadFile(const std::string& relative) const {
+    std::ifstream in(Path(relative), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool ProgramFolder::Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
+void ProgramFolder::Remove(const std::string& relative) const { fs::remove_all(Path(relative)); }
+
+void ProgramFolder::WritePlacement(int x, int y, int w, int h, int toolX, int toolY) const {
+    std::ostringstream s;
+    s << "[MainWindow]\nX=" << x << "\nY=" << y << "\nW=" << w << "\nH=" << h << "\n[ToolBox]\nX="
+      << toolX << "\nY=" << toolY << "\n";
+    WriteFile("plm.cfg", s.str());
+}
+
+// ---------------------------------------------------------------------------- Program
+
+Program::Program(const XServer& x, const ProgramFolder& folder, const std::vector<std::string>& args)
+    : logPath_(folder.Path("program.log")) {
+    std::vector<std::string> argv{folder.Executable()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // ./test runs the other tests offscreen; this one needs the real X server.
+    pid_ = Spawn(argv, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"},
+                 {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP"}, logPath_);
+}
+
+Program::~Program() {
+    if (Running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Program::Running() {
+    if (status_) return false;
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+}
+
+std::optional<int> Program::WaitExit(int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Running()) {
+        if (Clock::now() > end) return std::nullopt;
+        Pause(10);
+    }
+    return status_;
+}
+
+std::string Program::Log() const {
+    std::ifstream in(logPath_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Program::SanitizerReported() const {
+    const std::string log = Log();
+    return log.find("ERROR: AddressSanitizer") != std::string::npos ||
+           log.find("ERROR: LeakSanitizer") != std::string::npos ||
+           log.find("runtime error:") != std::string::npos;
+}
+
+// ---------------------------------------------------------------------------- Session
+
+Session::Session(XServer& xs, const ProgramFolder& folder, const std::vector<std::string>& args,
+                 const std::string& title)
+    : x(xs), app(xs, folder, args) {
+    main = x.WaitWindow(title);
+    palette = x.WaitWindow("ToolBox");
+    x.WaitGone("バージョン情報");
+    // The palette moves to its saved place at the end of loading.
+    palette = Palette();
+}
+
+Win Session::Palette() const { return x.Find("ToolBox").value_or(Win{}); }
+
+Win Session::Main() const {
+    for (const Win& w : x.Windows()) {
+        if (w.id == main.id) return w;
+    }
+    return {};
+}
+
+std::optional<int> Session::Exit() {
+    x.ContextMenuItem(Main(), 'x');
+    return app.WaitExit();
+}
+
+// ---------------------------------------------------------------------------- pictures
+
+std::string EncodeBmp24(const plm::Surface& picture) {
+    const int w = picture.Width(), h = picture.Height();
+    const int stride = (w * 3 + 3) & ~3;
+    const uint32_t dataSize = static_cast<uint32_t>(stride * h);
+    std::string out(54 + dataSize, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, 54 + dataSize);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    out[26] = 1;
+    out[28] = 24;
+    put32(34, dataSize);
+    for (int y = 0; y < h; ++y) {
+        const size_t row = 54 + static_cast<size_t>(h - 1 - y) * stride;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = picture.Pixel(x, y);
+            out[row + 3 * x] = static_cast<char>(p & 0xFF);
+            out[row + 3 * x + 1] = static_cast<char>((p >> 8) & 0xFF);
+            out[row + 3 * x + 2] = static_cast<char>((p >> 16) & 0xFF);
+        }
+    }
+    return out;
+}
+
+plm::Surface TestPicture(int w, int h, unsigned seed) {
+    plm::Surface s(w, h);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // A smooth ramp with noise: mid-range values, so both blends change them.
+            const uint32_t r = static_cast<uint32_t>((x * 255 / std::max(1, w - 1) + rng() % 32) & 0xFF);
+            const uint32_t g = static_cast<uint32_t>((y * 255 / std::max(1, h - 1) + rng() % 32) & 0xFF);
+            const uint32_t b = static_cast<uint32_t>(64 + rng() % 128);
+            s.SetPixel(x, y, (r << 16) | (g << 8) | b);
+        }
+    }
+    return s;
+}
+
+::testing::AssertionResult SamePixels(const plm::Surface& expected, const plm::Surface& actual) {
+    if (expected.Width() != actual.Width() || expected.Height() != actual.Height()) {
+        return ::testing::AssertionFailure() << "size " << actual.Width() << "x" << actual.Height()
+                                             << ", expected " << expected.Width() << "x"
+                                             << expected.Height();
+    }
+    int differ = 0, fx = -1, fy = -1;
+    for (int y = 0; y < expected.Height(); ++y) {
+        for (int x = 0; x < expected.Width(); ++x) {
+            if (expected.Pixel(x, y) != actual.Pixel(x, y)) {
+                if (differ++ == 0) fx = x, fy = y;
+            }
+        }
+    }
+    if (differ == 0) return ::testing::AssertionSuccess();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%d pixels differ; first at (%d,%d): %06X, expected %06X", differ,
+                  fx, fy, actual.Pixel(fx, fy), expected.Pixel(fx, fy));
+    return ::testing::AssertionFailure() << buf;
+}
+
+void ExpectSame(const plm::Surface& expected, const plm::Surface& actual, const XServer& x,
+                const std::string& step) {
+    const ::testing::AssertionResult same = SamePixels(expected, actual);
+    if (!same) ADD_FAILURE() << step << ": " << same.message() << "; screen " << x.Screenshot(step);
+}
+
+}  // namespace e2e

@@ -1,0 +1,205 @@
+#pragma once
+// Support for journeys through the real executable: a private X server, a private copy of the
+// program's folder, the program started in it, its windows found by title, real input through
+// XTest, and the screen's pixels read back exactly.
+//
+// Usage (one journey = one TEST; see StartupJourney.cpp for a whole one):
+//
+//   e2e::XServer x;                               // Xvfb -displayfd: its own display, no race
+//   e2e::ProgramFolder folder;                    // porumera + dat/ copied into a temp folder
+//   folder.WritePlacement(0, 0, 480, 320, 700, 600);   // where the windows open (plm.cfg)
+//   e2e::Program app(x, folder, {folder.Path("pic.bmp")});
+//   e2e::Win main = x.WaitWindow("ぽるめら - " + folder.Path("pic.bmp"));
+//   e2e::Win palette = x.WaitWindow("ToolBox");
+//   x.WaitGone("バージョン情報");                  // the splash has closed: loading is done
+//   x.Click(palette.x + 63, palette.y + 37);      // real button press and release
+//   plm::Surface shown = x.Grab(main.x, main.y, 480, 320);  // exact XRGB pixels
+//   EXPECT_TRUE(x.WaitUntil([&] { return ...; })) // poll a condition, never a fixed sleep
+//   e2e::ExpectSame(expected, shown, x, "after the stroke");  // on failure: build/e2e-shots/
+//   x.ContextMenuItem(main, 'x');                 // right click on the picture, mnemonic key
+//   EXPECT_EQ(app.WaitExit(), 0);
+//
+// Everything is torn down by the destructors (program killed if still running, Xvfb ended,
+// folder removed). Screenshots of a failing step go to build/e2e-shots/<suite>.<test>/.
+// Waits give up after e2e::kTimeoutMs (generous: the sanitizer build on a loaded machine); a
+// wait that gives up is a failure, a wait's duration never is.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/Surface.h"
+
+// Xlib stays out of this header: its macros (None, Status, Bool) clash with Qt and GoogleTest.
+struct _XDisplay;
+
+namespace e2e {
+
+inline constexpr int kTimeoutMs = 20000;
+
+// The command line left after GoogleTest's flags, e.g. "--seed=5 --seconds=600".
+void SetArguments(std::vector<std::string> args);
+// The value of "--name=value" on it, or fallback.
+std::string Argument(const std::string& name, const std::string& fallback);
+
+// The folder of the build under test (porumera, dat/ and the e2e helpers live there).
+std::string BuildDir();
+// A file of the test corpus (tests/data/...).
+std::string TestData(const std::string& relative);
+
+// A top-level window as it stands on the screen: client area in root coordinates (there is
+// no window manager, so no frame).
+struct Win {
+    unsigned long id = 0;  // the X window
+    std::string name;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool Contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+
+class XServer {
+public:
+    XServer(int width = 1280, int height = 800);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& DisplayName() const { return name_; }
+    _XDisplay* Dpy() const { return dpy_; }
+
+    // Viewable top-level windows, bottom to top, with their titles (_NET_WM_NAME or WM_NAME).
+    std::vector<Win> Windows() const;
+    std::optional<Win> Find(const std::string& title) const;
+    // Waits for a viewable window with exactly this title; a failure (with a screenshot) if
+    // none comes.
+    Win WaitWindow(const std::string& title, int timeoutMs = kTimeoutMs);
+    // Waits until no viewable window has this title.
+    bool WaitGone(const std::string& title, int timeoutMs = kTimeoutMs);
+    // Polls pred (every few milliseconds, with the server's events flushed) until it holds.
+    bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = kTimeoutMs);
+    // Lets the program take up what was sent: a round trip through the server, nothing more.
+    void Sync() const;
+
+    // Real input, as the user's devices give it.
+    void Move(int x, int y);
+    void Down(int button = 1);
+    void Up(int button = 1);
+    void Click(int x, int y, int button = 1);
+    void Wheel(int x, int y, bool up, int notches = 1);
+    // A key by its X name with modifiers, e.g. "ctrl+shift+z", "Return", "Escape", "a".
+    void Key(const std::string& combo);
+    // Text through xdotool (any Unicode character, the keymap is adjusted as needed).
+    void Type(const std::string& utf8);
+    // Right button on the picture, then the item's mnemonic letter.
+    void ContextMenuItem(const Win& main, char mnemonic, int px = 10, int py = 10);
+    // Moves a window as a window manager would (an external ConfigureRequest).
+    void MoveWindow(const Win& w, int x, int y);
+
+    // The screen's pixels in root coordinates, as XRGB8888 with the top byte 0.
+    plm::Surface Grab(int x, int y, int w, int h) const;
+    // The whole screen as PNG into build/e2e-shots/<test>/<step>.png; returns the path.
+    std::string Screenshot(const std::string& step) const;
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    _XDisplay* dpy_ = nullptr;
+    int width_, height_;
+};
+
+// A private copy of the program as it is laid out at run time, in a temporary folder that is
+// removed at the end. The program finds dat/, plugin/ and plm.cfg beside its executable.
+class ProgramFolder {
+public:
+    // buildDir: where porumera and dat/ are copied from (the build under test by default).
+    explicit ProgramFolder(const std::string& buildDir = BuildDir());
+    ~ProgramFolder();
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    const std::string& Dir() const { return dir_; }  // ends without '/'
+    std::string Path(const std::string& relative) const { return dir_ + "/" + relative; }
+    std::string Executable() const { return Path("porumera"); }
+
+    void WriteFile(const std::string& relative, const std::string& bytes) const;
+    std::string ReadFile(const std::string& relative) const;
+    bool Exists(const std::string& relative) const;
+    void Remove(const std::string& relative) const;
+    // plm.cfg with the six values.
+    void WritePlacement(int x, int y, int w, int h, int toolX, int toolY) const;
+
+private:
+    std::string dir_;
+};
+
+// The program started in a folder on a display. The destructor kills it if it still runs.
+class Program {
+public:
+    Program(const XServer& x, const ProgramFolder& folder, const std::vector<std::string>& args = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    bool Running();
+    // The exit status (128 + signal for a signal), or nothing if it still runs after timeoutMs.
+    std::optional<int> WaitExit(int timeoutMs = kTimeoutMs);
+    // What the program printed (stdout and stderr together).
+    std::string Log() const;
+    // A sanitizer's report in the log.
+    bool SanitizerReported() const;
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    std::string logPath_;
+};
+
+// Points of the palette's face (client pixels), as its layout puts them: the middle of each
+// region. Literals on purpose: a journey checks the layout, it does not read it from the code.
+namespace pal {
+inline constexpr int kCellY = 37;
+inline int CellX(int i) { return 63 + 48 * i; }  // cells 0..5: (42 + 48i, 17)-(84 + 48i, 57)
+inline constexpr int kPrevX = 20, kPrevY = 40;    // previous page (12,30)-(28,50)
+inline constexpr int kNextX = 350, kNextY = 40;   // next page (342,30)-(358,50)
+inline constexpr int kVariant1X = 167, kVariant1Y = 83;  // (142,77)-(192,90)
+inline constexpr int kVariant2X = 219, kVariant2Y = 99;  // (195,93)-(243,106)
+inline constexpr int kVariant4X = 219, kVariant4Y = 83;  // (195,77)-(243,90)
+inline constexpr int kPairX = 167, kPairY = 99;          // (142,93)-(192,106)
+inline constexpr int kOpenX = 303, kOpenY = 83;          // (244,77)-(362,89)
+inline constexpr int kSaveX = 303, kSaveY = 99;          // (244,93)-(362,105)
+inline constexpr int kBackgroundX = 100, kBackgroundY = 112;  // no region
+}  // namespace pal
+
+// The program started and loaded: its main window and palette found and the splash gone.
+// title is the main window's caption once the command-line picture was opened.
+struct Session {
+    Session(XServer& x, const ProgramFolder& folder, const std::vector<std::string>& args,
+            const std::string& title);
+    // Ends the program through the context menu's exit item; its exit status.
+    std::optional<int> Exit();
+    // The palette and main window as they stand now.
+    Win Palette() const;
+    Win Main() const;
+
+    XServer& x;
+    Program app;
+    Win main, palette;
+};
+
+// A bitmap file written without the program's writer (24 bits, bottom-up).
+std::string EncodeBmp24(const plm::Surface& picture);
+// A picture with a different colour at every pixel, varied enough that a stamp drawn one
+// pixel off, or with a wrong blend, shows.
+plm::Surface TestPicture(int w, int h, unsigned seed);
+
+// Exact comparison; on a difference a failure names the first differing pixel and how many
+// differ, and a screenshot of the step is kept.
+::testing::AssertionResult SamePixels(const plm::Surface& expected, const plm::Surface& actual);
+void ExpectSame(const plm::Surface& expected, const plm::Surface& actual, const XServer& x,
+                const std::string& step);
+
+}  // namespace e2e

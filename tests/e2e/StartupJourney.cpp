@@ -1,0 +1,183 @@
+// Start-up as the user meets it: the windows where plm.cfg put them, the picture from the
+// command line (or none, or a missing one), the palette's pages with plug-ins installed, and
+// the messages of a damaged installation with the splash before or behind them.
+#include <gtest/gtest.h>
+
+#include "platform/Bitmap.h"
+#include "tests/e2e/E2e.h"
+
+namespace {
+
+using e2e::Win;
+
+const std::string kTitle = "ぽるめら";
+
+plm::Surface Filled(int w, int h, uint32_t colour) {
+    plm::Surface s(w, h);
+    s.Fill(colour);
+    return s;
+}
+
+// The page title strip the palette shows at (110,5)-(362,16): rows 80..90 of the page bitmap.
+plm::Surface TitleStrip(const plm::Surface& page) {
+    plm::Surface strip(252, 11);
+    plm::CopyRect(strip, 0, 0, page, {0, 80, 252, 91});
+    return strip;
+}
+
+struct StartCase {
+    const char* name;
+    const char* picture;  // written into the folder; nullptr: no argument
+    bool writePicture;    // false: the argument names a missing file
+};
+
+TEST(Startup, OpensThePictureAndTheWindowsWherePlaced) {
+    const StartCase cases[] = {
+        {"no picture", nullptr, false},
+        {"a picture", "pic.bmp", true},
+        {"a missing picture", "gone.bmp", false},
+    };
+    e2e::XServer x;
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::ProgramFolder folder;
+        folder.WritePlacement(16, 24, 600, 400, 700, 600);
+        const plm::Surface picture = e2e::TestPicture(200, 150, 7);
+        std::vector<std::string> args;
+        if (c.picture) args.push_back(folder.Path(c.picture));
+        if (c.writePicture) folder.WriteFile(c.picture, e2e::EncodeBmp24(picture));
+        e2e::Session s(x, folder, args, kTitle + " - " + (c.picture ? folder.Path(c.picture) : ""));
+
+        const Win main = s.Main();
+        EXPECT_EQ(main.x, 16);
+        EXPECT_EQ(main.y, 24);
+        EXPECT_EQ(s.palette.x, 700);
+        EXPECT_EQ(s.palette.y, 600);
+        EXPECT_EQ(s.palette.w, 368);
+        EXPECT_EQ(s.palette.h, 120);
+        if (c.writePicture) {
+            // The window takes the picture's size, below the placement's minimum too.
+            EXPECT_EQ(main.w, 200);
+            EXPECT_EQ(main.h, 150);
+            e2e::ExpectSame(picture, x.Grab(main.x, main.y, 200, 150), x, "picture shown");
+        } else {
+            // The placed size, and the drawing area black at 480x320 with the button face
+            // beside it.
+            EXPECT_EQ(main.w, 600);
+            EXPECT_EQ(main.h, 400);
+            e2e::ExpectSame(Filled(480, 320, 0), x.Grab(main.x, main.y, 480, 320), x, "black canvas");
+            const plm::Surface face = x.Grab(main.x + 480, main.y, 120, 400);
+            EXPECT_NE(face.Pixel(0, 0), 0u);
+        }
+        EXPECT_EQ(s.Exit(), 0);
+    }
+}
+
+// Two good plug-in sets and a broken one: the palette has four pages, the built-in two and
+// then the good sets in name order (ignoring case), and wraps at both ends.
+TEST(Startup, PluginSetsBecomePagesInNameOrder) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 700, 600);
+    struct Set {
+        std::string name;
+        uint32_t colour;
+        bool complete;
+    };
+    // Byte order would put "Gamma" before "beta"; the broken one sorts in between.
+    const Set sets[] = {{"Gamma", 0x3060C0, true}, {"beta", 0xC08020, true}, {"broken", 0x20A040, false}};
+    for (const Set& set : sets) {
+        std::string plp = "[PLMPLUGIN]\nD0=" + set.name + "_page\n";
+        plm::Surface page = Filled(252, 91, set.colour);
+        for (int x0 = 0; x0 < 252; x0 += 7) {  // a pattern in the strip, so a shift shows
+            for (int y0 = 80; y0 < 91; ++y0) page.SetPixel(x0, y0, 0xFFFFFF);
+        }
+        folder.WriteFile("plugin/" + set.name + "_page.dat", e2e::EncodeBmp24(page));
+        for (int i = 1; i <= 6; ++i) {
+            const std::string tool = set.name + "_t" + std::to_string(i);
+            plp += "D" + std::to_string(i) + "=" + tool + "\nW" + std::to_string(i) + "=20\nH" +
+                   std::to_string(i) + "=20\n";
+            if (set.complete || i != 4) {
+                folder.WriteFile("plugin/" + tool + ".dat", e2e::EncodeBmp24(Filled(160, 20, set.colour)));
+            }
+        }
+        folder.WriteFile("plugin/" + set.name + ".plp", plp);
+    }
+    e2e::Session s(x, folder, {}, kTitle + " - ");
+
+    const plm::Surface pages[] = {
+        TitleStrip(plm::ReadBitmapFile(folder.Path("dat/a0.dat"))),
+        TitleStrip(plm::ReadBitmapFile(folder.Path("dat/b0.dat"))),
+        TitleStrip(plm::ReadBitmapFile(folder.Path("plugin/beta_page.dat"))),
+        TitleStrip(plm::ReadBitmapFile(folder.Path("plugin/Gamma_page.dat"))),
+    };
+    const Win p = s.palette;
+    auto shows = [&](int page, const std::string& step) {
+        auto strip = [&] { return x.Grab(p.x + 110, p.y + 5, 252, 11); };
+        x.WaitUntil([&] { return strip() == pages[page]; }, 3000);
+        e2e::ExpectSame(pages[page], strip(), x, step);
+    };
+    shows(0, "first page");
+    // Forward through all four and round to the first; then back across the start.
+    const int forward[] = {1, 2, 3, 0};
+    for (int page : forward) {
+        x.Click(p.x + e2e::pal::kNextX, p.y + e2e::pal::kNextY);
+        shows(page, "next to page " + std::to_string(page));
+    }
+    x.Click(p.x + e2e::pal::kPrevX, p.y + e2e::pal::kPrevY);
+    shows(3, "back to the last page");
+    EXPECT_EQ(s.Exit(), 0);
+}
+
+struct FailCase {
+    const char* name;
+    const char* file;          // the data file damaged
+    const char* content;       // nullptr: removed; "3x3": a 3x3 bitmap; else these bytes
+    const char* mainTitle;     // the main window's caption while the message is up
+    bool splashUnderMessage;   // the splash still stands while the message is shown
+};
+
+// A damaged installation ends with the message "終了します" and a failure status; for a
+// missing file before the picture is opened; the splash closes before the message only when
+// a file cannot be read at all.
+TEST(Startup, DamagedDataEndsWithAMessage) {
+    const FailCase cases[] = {
+        {"a data file missing", "dat/b3.dat", nullptr, "ぽるめら", true},
+        {"a data file too narrow", "dat/a2.dat", "3x3", "ぽるめら - ", true},
+        {"a data file not a bitmap", "dat/plm.dat", "no bitmap at all", "ぽるめら - ", false},
+    };
+    e2e::XServer x;
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::ProgramFolder folder;
+        folder.WritePlacement(0, 0, 480, 320, 700, 600);
+        folder.WriteFile("pic.bmp", e2e::EncodeBmp24(e2e::TestPicture(100, 80, 3)));
+        if (!c.content) {
+            folder.Remove(c.file);
+        } else if (std::string(c.content) == "3x3") {
+            folder.WriteFile(c.file, e2e::EncodeBmp24(Filled(3, 3, 0x808080)));
+        } else {
+            folder.WriteFile(c.file, c.content);
+        }
+        e2e::Program app(x, folder, {folder.Path("pic.bmp")});
+        const Win box = x.WaitWindow("終了します");
+        const bool splash = x.Find("バージョン情報").has_value();
+        // Which message it is: the caption shows whether the picture was opened first.
+        std::string mainTitle = c.mainTitle;
+        if (mainTitle != kTitle) mainTitle += folder.Path("pic.bmp");
+        const bool mainShown = x.Find(mainTitle).has_value();
+        std::string shot;
+        if (splash != c.splashUnderMessage || !mainShown) shot = x.Screenshot("message");
+        EXPECT_EQ(splash, c.splashUnderMessage) << shot;
+        EXPECT_TRUE(mainShown) << "no main window \"" << mainTitle << "\" " << shot;
+
+        x.Move(box.x + box.w / 2, box.y + box.h / 2);
+        x.Key("Return");
+        const std::optional<int> status = app.WaitExit();
+        ASSERT_TRUE(status.has_value()) << "still running after OK; " << x.Screenshot("after-ok");
+        EXPECT_NE(*status, 0) << app.Log();
+        EXPECT_LT(*status, 128) << "ended by a signal; " << app.Log();
+    }
+}
+
+}  // namespace
