@@ -293,13 +293,52 @@ plm::Surface XServer::Grab(int x, int y, int w, int h) const {
     XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x0, y0, static_cast<unsigned>(x1 - x0),
                             static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
     if (!img) return out;
+    const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
+                        img->green_mask == 0xFF00 && img->blue_mask == 0xFF &&
+                        img->byte_order == LSBFirst;
     for (int yy = y0; yy < y1; ++yy) {
-        for (int xx = x0; xx < x1; ++xx) {
-            out.SetPixel(xx - x, yy - y, static_cast<uint32_t>(XGetPixel(img, xx - x0, yy - y0)));
+        uint32_t* row = out.Row(yy - y) + (x0 - x);
+        if (direct) {
+            const char* src = img->data + static_cast<std::ptrdiff_t>(yy - y0) * img->bytes_per_line;
+            std::memcpy(row, src, static_cast<std::size_t>(x1 - x0) * 4);
+            for (int i = 0; i < x1 - x0; ++i) row[i] &= 0x00FFFFFFu;
+        } else {
+            for (int xx = x0; xx < x1; ++xx) {
+                row[xx - x0] = static_cast<uint32_t>(XGetPixel(img, xx - x0, yy - y0)) & 0x00FFFFFFu;
+            }
         }
     }
     XDestroyImage(img);
     return out;
+}
+
+bool XServer::WaitShows(int x, int y, const plm::Surface& expected, const std::string& step,
+                        int timeoutMs) {
+    auto grab = [&] { return Grab(x, y, expected.Width(), expected.Height()); };
+    if (WaitUntil([&] { return grab() == expected; }, timeoutMs)) return true;
+    ExpectSame(expected, grab(), *this, step);
+    return false;
+}
+
+unsigned long XServer::Focus() const {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy_, &focus, &revert);
+    if (focus == None || focus == PointerRoot) return 0;
+    // Up to the child of the root: the top-level window.
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy_, focus, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return focus;
+        focus = parent;
+    }
+}
+
+void XServer::SetFocus(unsigned long window) {
+    XSetInputFocus(dpy_, window ? window : None, RevertToNone, CurrentTime);
+    Sync();
 }
 
 std::string XServer::Screenshot(const std::string& step) const {

@@ -13,9 +13,10 @@
 //   e2e::Win palette = x.WaitWindow("ToolBox");
 //   x.WaitGone("バージョン情報");                  // the splash has closed: loading is done
 //   x.Click(palette.x + 63, palette.y + 37);      // real button press and release
-//   plm::Surface shown = x.Grab(main.x, main.y, 480, 320);  // exact XRGB pixels
+//   x.WaitShows(main.x, main.y, expected, "after the stroke");  // exact XRGB pixels; on
+//                                                 // failure a screenshot in build/e2e-shots/
+//   plm::Surface shown = x.Grab(main.x, main.y, 480, 320);  // the pixels as they are now
 //   EXPECT_TRUE(x.WaitUntil([&] { return ...; })) // poll a condition, never a fixed sleep
-//   e2e::ExpectSame(expected, shown, x, "after the stroke");  // on failure: build/e2e-shots/
 //   x.ContextMenuItem(main, 'x');                 // right click on the picture, mnemonic key
 //   EXPECT_EQ(app.WaitExit(), 0);
 //
@@ -100,6 +101,15 @@ public:
 
     // The screen's pixels in root coordinates, as XRGB8888 with the top byte 0.
     plm::Surface Grab(int x, int y, int w, int h) const;
+    // Waits until the screen at (x, y) shows exactly `expected`; if it never does, a failure
+    // naming the first differing pixel, with a screenshot. What a window shows lags behind
+    // what the program did, so compare through this rather than with one Grab.
+    bool WaitShows(int x, int y, const plm::Surface& expected, const std::string& step,
+                   int timeoutMs = kTimeoutMs);
+    // The window with the keyboard focus (its top-level window), 0 for none.
+    unsigned long Focus() const;
+    // Gives the focus to a window as a window manager would; 0 gives it to nobody.
+    void SetFocus(unsigned long window);
     // The whole screen as PNG into build/e2e-shots/<test>/<step>.png; returns the path.
     std::string Screenshot(const std::string& step) const;
 

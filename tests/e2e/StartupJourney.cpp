@@ -59,15 +59,15 @@ TEST(Startup, OpensThePictureAndTheWindowsWherePlaced) {
             // The window takes the picture's size, below the placement's minimum too.
             EXPECT_EQ(main.w, 200);
             EXPECT_EQ(main.h, 150);
-            e2e::ExpectSame(picture, x.Grab(main.x, main.y, 200, 150), x, "picture shown");
+            x.WaitShows(main.x, main.y, picture, "picture shown");
         } else {
             // The placed size, and the drawing area black at 480x320 with the button face
             // beside it.
             EXPECT_EQ(main.w, 600);
             EXPECT_EQ(main.h, 400);
-            e2e::ExpectSame(Filled(480, 320, 0), x.Grab(main.x, main.y, 480, 320), x, "black canvas");
-            const plm::Surface face = x.Grab(main.x + 480, main.y, 120, 400);
-            EXPECT_NE(face.Pixel(0, 0), 0u);
+            x.WaitShows(main.x, main.y, Filled(480, 320, 0), "black canvas");
+            EXPECT_TRUE(x.WaitUntil([&] { return x.Grab(main.x + 480, main.y, 1, 1).Pixel(0, 0) != 0; }))
+                << "no button face beside the canvas";
         }
         EXPECT_EQ(s.Exit(), 0);
     }
@@ -113,9 +113,7 @@ TEST(Startup, PluginSetsBecomePagesInNameOrder) {
     };
     const Win p = s.palette;
     auto shows = [&](int page, const std::string& step) {
-        auto strip = [&] { return x.Grab(p.x + 110, p.y + 5, 252, 11); };
-        x.WaitUntil([&] { return strip() == pages[page]; }, 3000);
-        e2e::ExpectSame(pages[page], strip(), x, step);
+        x.WaitShows(p.x + 110, p.y + 5, pages[page], step);
     };
     shows(0, "first page");
     // Forward through all four and round to the first; then back across the start.
