@@ -343,8 +343,12 @@ void TMainForm::OpenDroppedFiles(const QList<QUrl>& urls) {
 
 bool TMainForm::LoadPictureFile(const QString& path) {
     try {
-        Picture = DecodePicture(LocalPath(path));
+        Picture = DecodePicture(LocalPath(path), PictureBudget());
         return true;
+    } catch (const plm::PictureTooLargeError&) {
+        prompts_.Message(this, QStringLiteral("画像が大きすぎるため、メモリが足りず開けません"),
+                         QStringLiteral("警告"));
+        return false;
     } catch (const std::exception&) {
         prompts_.Message(this, QStringLiteral("開けないファイル形式です"), QStringLiteral("警告"));
         return false;

@@ -7,10 +7,13 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/Placement.h"
 #include "canvas/PaintCanvas.h"
+#include "picturefiles/PictureCodec.h"
 #include "platform/Surface.h"
 #include "platform/qt/DXDraw.h"
 #include "platform/qt/Prompts.h"
@@ -49,7 +52,8 @@ public:
     void SavePicture();
     // The first local file among urls; the rest are ignored.
     void OpenDroppedFiles(const QList<QUrl>& urls);
-    // Decodes into Picture; on failure shows the message and leaves Picture as it was.
+    // Decodes into Picture; on failure shows the message and leaves Picture as it was. A
+    // picture over the memory budget is refused before it is decoded, with its own message.
     bool LoadPictureFile(const QString& path);
     // Writes the current picture; throws plm::FileError.
     void WritePictureFile(const QString& path);
@@ -68,6 +72,8 @@ public:
     plm::Surface Picture;
     ToolTable Tools;
     Placement Placed;  // as read and clamped; the palette goes to ToolX/ToolY after loading
+    // Bytes an opened picture may take (PictureMemoryNeed); asked at every open.
+    std::function<uint64_t()> PictureBudget = PictureMemoryBudget;
 
     plm::DXDraw* DXDraw = nullptr;
     QMenu* PopupMenu = nullptr;

@@ -16,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const plm::DecodeError&) {
     }
     try {
-        plm::ReadBitmapMemory(bytes);
+        // The whole picture only where it is small: a short RLE stream may claim far more
+        // pixels than a caller reading it whole would hold (that is the callers' limit).
+        plm::BmpReader reader = plm::BmpReader::FromMemory(bytes);
+        if (uint64_t{4} * reader.Width() * reader.Height() <= (uint64_t{64} << 20))
+            plm::ReadBitmapMemory(bytes);
     } catch (const plm::DecodeError&) {
     }
     return 0;

@@ -166,7 +166,25 @@ bool DataOver(const jpeg_decompress_struct& cinfo) {
     return marker == 0xD9 || (cinfo.restart_interval == 0 && !restart);
 }
 
-plm::Surface Decode(Decompressor& d) {
+// libjpeg's memory while decoding: a file of several scans keeps every coefficient (2 bytes
+// per sample, whole blocks); the row buffers and our row are some tens of bytes per column.
+uint64_t WorkingMemory(jpeg_decompress_struct& cinfo) {
+    uint64_t bytes = uint64_t{64} * cinfo.image_width;
+    if (jpeg_has_multiple_scans(&cinfo)) {
+        for (int i = 0; i < cinfo.num_components; ++i) {
+            const jpeg_component_info& c = cinfo.comp_info[i];
+            // Blocks rounded up to whole MCUs, as libjpeg allocates them.
+            const uint64_t w = (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor *
+                               c.h_samp_factor;
+            const uint64_t h = (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor *
+                               c.v_samp_factor;
+            bytes += w * h * DCTSIZE2 * sizeof(JCOEF);
+        }
+    }
+    return bytes;
+}
+
+plm::Surface Decode(Decompressor& d, uint64_t budget) {
     jpeg_decompress_struct& cinfo = d.cinfo;
     d.Run([&] {
         jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
@@ -174,6 +192,7 @@ plm::Surface Decode(Decompressor& d) {
     });
     const NearestStretch stretch(static_cast<int>(cinfo.image_width),
                                  static_cast<int>(cinfo.image_height), OrientationOf(cinfo));
+    CheckPictureFits(stretch.OutputSize(), WorkingMemory(cinfo), budget);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const bool inverted = cmyk && cinfo.saw_Adobe_marker;
     cinfo.out_color_space = cmyk ? JCS_CMYK : XrgbSpace;
@@ -298,18 +317,18 @@ struct Compressor {
 
 }  // namespace
 
-plm::Surface DecodeJpegFile(const std::string& path) {
+plm::Surface DecodeJpegFile(const std::string& path, uint64_t budget) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw plm::DecodeError("Cannot open " + path + ": " + std::strerror(errno));
     Decompressor d;
     d.Run([&] { jpeg_stdio_src(&d.cinfo, file.get()); });
-    return Decode(d);
+    return Decode(d, budget);
 }
 
-plm::Surface DecodeJpegMemory(std::span<const uint8_t> bytes) {
+plm::Surface DecodeJpegMemory(std::span<const uint8_t> bytes, uint64_t budget) {
     Decompressor d;
     d.Run([&] { jpeg_mem_src(&d.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size())); });
-    return Decode(d);
+    return Decode(d, budget);
 }
 
 std::vector<uint8_t> EncodeJpeg(const plm::Surface& picture, int quality) {

@@ -22,9 +22,11 @@ inline constexpr uint64_t MaxMultiScanBlocks = uint64_t{1} << 26;
 inline constexpr uint64_t MaxArithmeticBlocks = uint64_t{1} << 22;
 
 // The JPEG reduced as DecodePicture describes (Exif orientation, nearest neighbour). A file
-// whose data ends early gives what was decoded, the rest grey. Throws plm::DecodeError.
-plm::Surface DecodeJpegFile(const std::string& path);
-plm::Surface DecodeJpegMemory(std::span<const uint8_t> bytes);
+// whose data ends early gives what was decoded, the rest grey. Throws plm::DecodeError, and
+// plm::PictureTooLargeError when the picture with libjpeg's working memory (for a file of
+// several scans, its whole coefficient buffer) would not fit in budget bytes.
+plm::Surface DecodeJpegFile(const std::string& path, uint64_t budget = UINT64_MAX);
+plm::Surface DecodeJpegMemory(std::span<const uint8_t> bytes, uint64_t budget = UINT64_MAX);
 
 // A baseline JPEG of the picture (libjpeg's defaults otherwise). Throws plm::FileError.
 std::vector<uint8_t> EncodeJpeg(const plm::Surface& picture, int quality);

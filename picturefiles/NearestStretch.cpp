@@ -1,6 +1,7 @@
 #include "picturefiles/NearestStretch.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/Errors.h"
 
@@ -27,6 +28,21 @@ PictureSize DisplaySize(int w, int h) {
     size.width = std::max(size.width, 1);
     size.height = std::max(size.height, 1);
     return size;
+}
+
+uint64_t PictureMemoryNeed(PictureSize size, uint64_t working) {
+    const uint64_t pixels = static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height);
+    return PictureCopies * pixels * 4 + working;
+}
+
+void CheckPictureFits(PictureSize size, uint64_t working, uint64_t budget) {
+    const uint64_t need = PictureMemoryNeed(size, working);
+    if (need > budget) {
+        throw plm::PictureTooLargeError(
+            "Picture of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+            " needs " + std::to_string(need >> 20) + " MiB, more than the " +
+            std::to_string(budget >> 20) + " MiB it may take");
+    }
 }
 
 NearestStretch::NearestStretch(int storedWidth, int storedHeight, int orientation) {

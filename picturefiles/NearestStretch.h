@@ -8,10 +8,14 @@
 #include "picturefiles/PictureCodec.h"
 #include "platform/Surface.h"
 
-// Stored rows wider than this are refused: a row buffer is held while decoding.
-inline constexpr int MaxSourceRowPixels = 1 << 22;
+// Stored rows wider than this are refused: a row is held while decoding, as 4 bytes a pixel
+// and as the file's bytes (up to 3 more), and together they stay under 16 MB.
+inline constexpr int MaxSourceRowPixels = 1 << 21;
 // Larger results are refused. The widest a JPEG can be (65535) at the 1200 height.
 inline constexpr int64_t MaxPicturePixels = int64_t{65535} * PictureSizeLimit;
+
+// Throws plm::PictureTooLargeError when PictureMemoryNeed(size, working) exceeds budget.
+void CheckPictureFits(PictureSize size, uint64_t working, uint64_t budget);
 
 class NearestStretch {
 public:

@@ -8,15 +8,22 @@
 #include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
+#include "platform/SystemMemory.h"
 
 namespace {
 
-// Reads only the rows the reduced picture takes pixels from, top to bottom.
-plm::Surface ReduceBitmap(plm::BmpReader reader) {
+// Reads only the rows the reduced picture takes pixels from, in the file's order (a
+// run-length encoded file can only be decoded that way without going back).
+plm::Surface ReduceBitmap(plm::BmpReader reader, uint64_t budget) {
     const NearestStretch stretch(reader.Width(), reader.Height());
+    // The row being converted, and the file's bytes for it (at most 4 per pixel).
+    CheckPictureFits(stretch.OutputSize(), uint64_t{8} * static_cast<uint64_t>(reader.Width()),
+                     budget);
     plm::Surface out = stretch.MakeOutput();
     std::vector<uint32_t> row(static_cast<std::size_t>(reader.Width()));
-    for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
+    const std::size_t n = stretch.NeededRowCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = reader.StoredBottomUp() ? n - 1 - i : i;
         reader.ReadRow(stretch.NeededRow(k), row.data());
         stretch.PutRow(k, row.data(), out);
     }
@@ -24,12 +31,15 @@ plm::Surface ReduceBitmap(plm::BmpReader reader) {
 }
 
 // The JPEG attempt, then the bitmap attempt; one DecodeError naming both reasons when both
-// fail. A picture too large to hold fails like any other.
+// fail. A picture too large to hold fails like any other; one that is readable but over the
+// memory budget is refused as such, without trying it as the other format.
 template <typename Jpeg, typename Bitmap>
 plm::Surface FirstDecoded(const Jpeg& jpeg, const Bitmap& bitmap) {
     std::string jpegReason;
     try {
         return jpeg();
+    } catch (const plm::PictureTooLargeError&) {
+        throw;
     } catch (const plm::PlatformError& e) {
         jpegReason = e.what();
     } catch (const std::bad_alloc&) {
@@ -37,6 +47,8 @@ plm::Surface FirstDecoded(const Jpeg& jpeg, const Bitmap& bitmap) {
     }
     try {
         return bitmap();
+    } catch (const plm::PictureTooLargeError&) {
+        throw;
     } catch (const plm::PlatformError& e) {
         throw plm::DecodeError("Not a readable picture (JPEG: " + jpegReason +
                                "; bitmap: " + e.what() + ")");
@@ -48,14 +60,24 @@ plm::Surface FirstDecoded(const Jpeg& jpeg, const Bitmap& bitmap) {
 
 }  // namespace
 
+uint64_t PictureMemoryBudget() { return plm::AvailableMemory() / 2; }
+
 plm::Surface DecodePicture(const std::string& path) {
-    return FirstDecoded([&] { return DecodeJpegFile(path); },
-                        [&] { return ReduceBitmap(plm::BmpReader::OpenFile(path)); });
+    return DecodePicture(path, PictureMemoryBudget());
+}
+
+plm::Surface DecodePicture(const std::string& path, uint64_t budget) {
+    return FirstDecoded([&] { return DecodeJpegFile(path, budget); },
+                        [&] { return ReduceBitmap(plm::BmpReader::OpenFile(path), budget); });
 }
 
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes) {
-    return FirstDecoded([&] { return DecodeJpegMemory(bytes); },
-                        [&] { return ReduceBitmap(plm::BmpReader::FromMemory(bytes)); });
+    return DecodePictureMemory(bytes, PictureMemoryBudget());
+}
+
+plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes, uint64_t budget) {
+    return FirstDecoded([&] { return DecodeJpegMemory(bytes, budget); },
+                        [&] { return ReduceBitmap(plm::BmpReader::FromMemory(bytes), budget); });
 }
 
 void WritePicture(const std::string& path, const plm::Surface& picture) {

@@ -22,13 +22,28 @@ inline constexpr int PictureSizeLimit = 1200;
 // nothing keeps one pixel. w and h must be positive.
 PictureSize DisplaySize(int w, int h);
 
+// Copies of an open picture's pixels the program holds: Picture, the four working surfaces
+// and the drawing control's back surface.
+inline constexpr int PictureCopies = 6;
+
+// The memory an opened picture may take: half of what the system can give when the file is
+// opened. The other half stays for the rest of the system, and for the picture on screen,
+// which is held until the new one has been read.
+uint64_t PictureMemoryBudget();
+// What a picture of the given display size takes once open, with `working` bytes more that
+// its decoder needs meanwhile: PictureCopies × width × height × 4 + working.
+uint64_t PictureMemoryNeed(PictureSize size, uint64_t working);
+
 // Decodes a JPEG file, or failing that a Windows bitmap, whatever the file is called, and
 // returns it reduced to DisplaySize by nearest neighbour (target x takes source x · w div W,
 // likewise y). A JPEG's Exif orientation is applied first, so w × h is the upright size. A
-// truncated JPEG gives what was decoded, the rest grey. Throws plm::DecodeError when neither
+// truncated JPEG gives what was decoded, the rest grey. Throws plm::PictureTooLargeError,
+// before decoding, when PictureMemoryNeed exceeds the budget; plm::DecodeError when neither
 // reading works (also for a file that cannot be opened or a picture too large to hold).
 plm::Surface DecodePicture(const std::string& path);
+plm::Surface DecodePicture(const std::string& path, uint64_t budget);
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes);
+plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes, uint64_t budget);
 
 // Writes the picture as a JPEG at quality 100 when the path ends in ".jpg" or ".jpeg" (any
 // case), otherwise as a 32-bit Windows bitmap. The file is replaced in one step: a failure

@@ -18,7 +18,9 @@
 //   colour count beyond what the bit count can index, or beyond the pixel offset, is cut to
 //   what fits; palette indices the palette does not hold are black; bit-field masks of any
 //   width (a zero mask gives 0 in that channel) scaled to 8 bits; RLE runs and deltas are
-//   clipped to the picture, and pixels the stream skips are black.
+//   clipped to the picture, and pixels the stream skips are black. An RLE stream is decoded
+//   while its rows are read, so its faults surface then (reading the picture whole, or its top
+//   row, always walks the whole stream).
 #include "platform/Bitmap.h"
 
 #include <fcntl.h>
@@ -154,14 +156,23 @@ struct BmpReader::Impl {
     std::array<uint32_t, 256> palette{};  // black past the file's entries
     Channel red, green, blue;
     bool plainMasks = false;  // 0x00FF0000 / 0x0000FF00 / 0x000000FF at 32 bits
-    // RLE pictures are decoded whole at open, top row first: palette indices, and a bit per
-    // pixel that says whether the stream drew it (undrawn pixels are black).
-    std::vector<uint8_t> rleIndex;
-    std::vector<uint8_t> rleDrawn;
+    // RLE pictures are decoded as their rows are asked for, in the stream's order (bottom row
+    // first), into the caller's row: only one row is ever held, whatever size the header claims.
+    struct RleCursor {
+        uint64_t pos = 0;       // next byte of the stream, counted from dataOffset
+        uint64_t x = 0, y = 0;  // where the next pixel goes; y counts stored rows
+        bool ended = false;     // an end-of-bitmap code, or every row done
+        int64_t lastRow = -1;   // the stored row the last call produced
+    } rle;
+    std::span<const uint8_t> window;  // the stream's bytes from windowStart, read ahead
+    uint64_t windowStart = 0;
     std::vector<uint8_t> scratch;
+    std::vector<uint8_t> windowScratch;
 
+    bool IsRle() const { return compression == kRle8 || compression == kRle4; }
+    const uint8_t* RleBytes(std::size_t n);
+    void RleRow(uint64_t stored, uint32_t* out);
     void ParseHeaders();
-    void DecodeRle();
     void ConvertRow(std::span<const uint8_t> row, uint32_t* out) const;
 };
 
@@ -296,61 +307,80 @@ void BmpReader::Impl::ParseHeaders() {
     }
 }
 
-void BmpReader::Impl::DecodeRle() {
-    const uint64_t w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
-    const uint64_t pixels = w * h;
-    std::vector<uint8_t> data;
-    auto d = src->Bytes(dataOffset, static_cast<std::size_t>(src->Size() - dataOffset), data);
-    rleIndex.assign(static_cast<std::size_t>(pixels), 0);
-    rleDrawn.assign(static_cast<std::size_t>((pixels + 7) / 8), 0);
+// Bytes [pos, pos + n) of the RLE stream, or nullptr when the file ends first.
+const uint8_t* BmpReader::Impl::RleBytes(std::size_t n) {
+    const uint64_t off = dataOffset + rle.pos;
+    if (off < windowStart || off + n > windowStart + window.size()) {
+        // Read ahead in blocks, so a long stream costs few reads and little memory.
+        constexpr std::size_t kBlock = 64 * 1024;
+        window = src->Bytes(off, kBlock, windowScratch);
+        windowStart = off;
+        if (window.size() < n) return nullptr;
+    }
+    return window.data() + (off - windowStart);
+}
 
+// Decodes the stream up to the end of stored row `stored`, drawing only that row into out
+// (already black). Rows the stream skips with a delta or leaves out stay black.
+void BmpReader::Impl::RleRow(uint64_t stored, uint32_t* out) {
+    const uint64_t w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
     const bool four = compression == kRle4;
-    // x and y (stored rows, bottom first) may run past the picture; put() draws only inside.
-    uint64_t x = 0, y = 0;
-    auto put = [&](uint8_t index) {
-        if (x < w && y < h) {
-            const uint64_t i = (h - 1 - y) * w + x;
-            rleIndex[i] = index;
-            rleDrawn[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+    RleCursor& c = rle;
+    auto nibble = [](uint8_t b, uint64_t i) { return (i & 1) ? b & 0x0F : b >> 4; };
+    while (!c.ended && c.y <= stored) {
+        if (c.y >= h) {  // every row done: whatever follows cannot draw
+            c.ended = true;
+            break;
         }
-        ++x;
-    };
-    std::size_t pos = 0;
-    const std::size_t end = d.size();
-    for (;;) {
-        if (y >= h) return;  // every row done: whatever follows cannot draw
-        if (end - pos < 2) {
-            if (y == h - 1 && x >= w) return;  // last row complete, end marker left off
+        const uint8_t* op = RleBytes(2);
+        if (op == nullptr) {
+            if (c.y == h - 1 && c.x >= w) {  // last row complete, end marker left off
+                c.ended = true;
+                break;
+            }
             Bad("the RLE data is truncated");
         }
-        const uint8_t count = d[pos], code = d[pos + 1];
-        pos += 2;
+        const uint8_t count = op[0], code = op[1];
+        c.pos += 2;
         if (count > 0) {
-            for (unsigned i = 0; i < count; ++i)
-                put(four ? ((i & 1) ? code & 0x0F : code >> 4) : code);
+            if (c.y == stored && c.x < w) {
+                const uint64_t n = std::min<uint64_t>(count, w - c.x);
+                if (!four) {
+                    std::fill_n(out + c.x, n, palette[code]);
+                } else {
+                    for (uint64_t i = 0; i < n; ++i) out[c.x + i] = palette[nibble(code, i)];
+                }
+            }
+            c.x += count;
             continue;
         }
         switch (code) {
             case 0:  // end of line
-                x = 0;
-                ++y;
+                c.x = 0;
+                ++c.y;
                 break;
             case 1:  // end of bitmap
-                return;
+                c.ended = true;
+                break;
             case 2: {  // delta
-                if (end - pos < 2) Bad("the RLE data is truncated");
-                x += d[pos];
-                y += d[pos + 1];
-                pos += 2;
+                const uint8_t* d = RleBytes(2);
+                if (d == nullptr) Bad("the RLE data is truncated");
+                c.x += d[0];
+                c.y += d[1];
+                c.pos += 2;
                 break;
             }
             default: {  // literal run of `code` pixels, padded to a 16-bit boundary
                 const std::size_t bytes = four ? (code + 1u) / 2 : code;
-                if (end - pos < bytes) Bad("an RLE run points past the end of the file");
-                const uint8_t* lit = d.data() + pos;
-                for (unsigned i = 0; i < code; ++i)
-                    put(four ? ((i & 1) ? lit[i / 2] & 0x0F : lit[i / 2] >> 4) : lit[i]);
-                pos += std::min(end - pos, (bytes + 1) / 2 * 2);
+                const uint8_t* lit = RleBytes(bytes);
+                if (lit == nullptr) Bad("an RLE run points past the end of the file");
+                if (c.y == stored) {
+                    for (uint64_t i = 0; i < code && c.x + i < w; ++i)
+                        out[c.x + i] = palette[four ? nibble(lit[i / 2], i) : lit[i]];
+                }
+                c.x += code;
+                // The padding of a run at the very end of the file may be missing.
+                c.pos = std::min(c.pos + (bytes + 1) / 2 * 2, src->Size() - dataOffset);
                 break;
             }
         }
@@ -408,7 +438,6 @@ BmpReader BmpReader::OpenFile(const std::string& path) {
     impl->src = std::make_unique<FileSource>(path);
     try {
         impl->ParseHeaders();
-        if (impl->compression == kRle8 || impl->compression == kRle4) impl->DecodeRle();
     } catch (const DecodeError& e) {
         throw DecodeError(path + ": " + e.what());
     }
@@ -419,27 +448,27 @@ BmpReader BmpReader::FromMemory(std::span<const uint8_t> bytes) {
     auto impl = std::make_unique<Impl>();
     impl->src = std::make_unique<MemorySource>(bytes);
     impl->ParseHeaders();
-    if (impl->compression == kRle8 || impl->compression == kRle4) impl->DecodeRle();
     return BmpReader(std::move(impl));
 }
 
 int BmpReader::Width() const { return impl_->width; }
 int BmpReader::Height() const { return impl_->height; }
+bool BmpReader::StoredBottomUp() const { return !impl_->topDown; }
 
 void BmpReader::ReadRow(int y, uint32_t* out) {
     Impl& m = *impl_;
     if (y < 0 || y >= m.height) throw std::out_of_range("BmpReader::ReadRow: row out of range");
     const std::size_t w = static_cast<std::size_t>(m.width);
-    if (!m.rleIndex.empty()) {
-        const std::size_t base = static_cast<std::size_t>(y) * w;
-        for (std::size_t x = 0; x < w; ++x) {
-            const std::size_t i = base + x;
-            out[x] = (m.rleDrawn[i / 8] >> (i % 8)) & 1 ? m.palette[m.rleIndex[i]] : 0;
-        }
-        return;
-    }
     const uint64_t stored =
         m.topDown ? static_cast<uint64_t>(y) : static_cast<uint64_t>(m.height - 1 - y);
+    if (m.IsRle()) {
+        // A row at or before the last one produced needs the stream again from its start.
+        if (static_cast<int64_t>(stored) <= m.rle.lastRow) m.rle = {};
+        m.rle.lastRow = static_cast<int64_t>(stored);
+        std::fill_n(out, w, 0u);
+        m.RleRow(stored, out);
+        return;
+    }
     m.ConvertRow(m.src->Bytes(m.dataOffset + stored * m.stride,
                               static_cast<std::size_t>(m.rowBytes), m.scratch),
                  out);
@@ -449,7 +478,11 @@ namespace {
 
 Surface ReadAll(BmpReader reader) {
     Surface s(reader.Width(), reader.Height());
-    for (int y = 0; y < s.Height(); ++y) reader.ReadRow(y, s.Row(y));
+    const int h = s.Height();
+    for (int k = 0; k < h; ++k) {
+        const int y = reader.StoredBottomUp() ? h - 1 - k : k;  // in the file's order
+        reader.ReadRow(y, s.Row(y));
+    }
     return s;
 }
 

@@ -26,8 +26,12 @@ public:
 
     int Width() const;
     int Height() const;
+    // True when the file stores its bottom row first.
+    bool StoredBottomUp() const;
     // Source row y (0 = top) as XRGB8888 into out[0 .. Width()). Rows may be asked for in any
-    // order; top to bottom is the fast path. Pixels the file does not cover are black.
+    // order; the file's own order (see StoredBottomUp) is the fast one, and for a run-length
+    // encoded file the only cheap one: going back decodes the stream again from its start.
+    // Pixels the file does not cover are black. A broken RLE stream throws DecodeError here.
     void ReadRow(int y, uint32_t* out);
 
 private:

@@ -23,4 +23,11 @@ public:
     using PlatformError::PlatformError;
 };
 
+// A picture that would decode, but whose working copies would not fit in the memory the
+// program may use. Refused before anything large is allocated.
+class PictureTooLargeError : public DecodeError {
+public:
+    using DecodeError::DecodeError;
+};
+
 }  // namespace plm

@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-regress}
+# Inputs up to 4 MiB: large enough for run-length encoded bitmaps and JPEG headers that claim
+# pictures of gigabytes, which is where readers run out of memory.
+max_len=4194304
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPORUMERA_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
@@ -19,7 +22,7 @@ case "$mode" in
       [ -d "$corpus" ] || { echo "no corpus for $name" >&2; exit 1; }
       echo "-- $name"
       log="build-fuzz/regress-$name.log"
-      if ! "$t" -runs=0 "$corpus" >"$log" 2>&1; then
+      if ! "$t" -runs=0 -max_len="$max_len" "$corpus" >"$log" 2>&1; then
         cat "$log" >&2
         echo "$name failed on its corpus" >&2
         exit 1
@@ -33,7 +36,7 @@ case "$mode" in
     name=$2; seconds=$3
     [ -x "build-fuzz/fuzz/$name" ] || { echo "no fuzz target $name" >&2; exit 2; }
     mkdir -p "build-fuzz/found/$name" "build-fuzz/work-$name"
-    "build-fuzz/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
+    "build-fuzz/fuzz/$name" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
       -artifact_prefix="build-fuzz/found/$name/" "build-fuzz/work-$name" "fuzz/corpus/$name" ;;
   *) echo "usage: $0 regress | run NAME SECONDS" >&2; exit 2 ;;
 esac

@@ -132,6 +132,27 @@ TEST_F(Commands, UndecodableFileKeepsThePictureAndShowsTheMessage) {
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + junk);
 }
 
+// 800 × 600 needs 1.92 MB a copy, 9.6 MB for five: over a 4 MB budget, which the 120 × 90
+// picture (43 200 bytes a copy) fits.
+TEST_F(Commands, PictureOverTheMemoryBudgetIsRefusedAndThePictureStays) {
+    const QString big = WritePicture("big.bmp", 800, 600);
+    main->PictureBudget = [] { return uint64_t{4'000'000}; };
+    const plm::Surface before = Current();
+    main->FileName = big;
+    main->OpenPicture();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("画像が大きすぎるため、メモリが足りず開けません"));
+    EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("警告"));
+    EXPECT_EQ(Current(), before);
+    EXPECT_EQ(main->Picture.Width(), 300);
+    EXPECT_EQ(main->Picture.Height(), 200);
+
+    main->FileName = second;
+    main->OpenPicture();
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(Current().Width(), 120);
+}
+
 TEST_F(Commands, MissingFileKeepsThePictureAndShowsItsName) {
     Stroke(50, 50);
     const plm::Surface stroked = Current();
