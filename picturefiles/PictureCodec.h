@@ -46,6 +46,8 @@ plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes);
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes, uint64_t budget);
 
 // Writes the picture as a JPEG at quality 100 when the path ends in ".jpg" or ".jpeg" (any
-// case), otherwise as a 32-bit Windows bitmap. The file is replaced in one step: a failure
-// leaves an existing file as it was and no partial file. Throws plm::FileError.
+// case), otherwise as a 32-bit Windows bitmap. The picture is encoded completely in memory and
+// then saved through plm::AtomicFile, which keeps what the file was (link, mode, hard links)
+// and leaves an existing file as it was on failure. Throws plm::FileError with the Japanese
+// text naming the file and the reason.
 void WritePicture(const std::string& path, const plm::Surface& picture);

@@ -43,8 +43,7 @@ private:
 // The whole bitmap.
 Surface ReadBitmapFile(const std::string& path);
 Surface ReadBitmapMemory(std::span<const uint8_t> bytes);
-// A 32-bit bottom-up bitmap; written to a temporary file in the same folder and renamed over
-// the target, so a failure leaves an existing file as it was. Throws FileError.
+// A 32-bit bottom-up bitmap, encoded whole and saved through AtomicFile. Throws FileError.
 void WriteBitmapFile(const std::string& path, const Surface& picture);
 std::vector<uint8_t> EncodeBitmap(const Surface& picture);
 

@@ -33,7 +33,7 @@ public:
     // key are not kept. A value that reading would change (edge blanks, enclosing quotes) is
     // written inside double quotes.
     std::string Serialize() const;
-    // Atomic: a temporary file in the same folder renamed over the target. Throws FileError.
+    // Through AtomicFile, the program's one writer. Throws FileError.
     void Save(const std::string& path) const;
 
 private:

@@ -4,10 +4,12 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "picturefiles/PictureCodec.h"
 #include "tests/app/MainFormFixture.h"
+#include "tests/support/Mounted.h"
 
 namespace {
 
@@ -211,21 +213,34 @@ TEST_F(Commands, FailedSaveLosesNothing) {
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
 }
 
-TEST_F(Commands, UnwritableFolderLeavesTheOldFileIntact) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    const QString folder = appDir + "locked";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString target = folder + "/old.bmp";
+// A real full disk: the save fails with the reason named, and neither the work nor the old
+// file is lost.
+TEST_F(Commands, FullDiskLosesNothing) {
+    const QString small = appDir + "small";
+    ASSERT_TRUE(QDir().mkpath(small));
+    testsupport::Mounted disk;
+    if (!disk.Tmpfs(small.toStdString(), 256 << 10)) GTEST_SKIP() << "mounting a tmpfs is refused here";
+    const QString target = small + "/old.bmp";
     ASSERT_TRUE(QFile::copy(second, target));
-    ::chmod(folder.toLocal8Bit().constData(), 0555);
+    struct statvfs v {};
+    ASSERT_EQ(::statvfs(small.toLocal8Bit().constData(), &v), 0);
+    QFile filler(small + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(filler.write(QByteArray(static_cast<qsizetype>(v.f_bavail * v.f_bsize) - 16384, 'f')) > 0);
+    filler.close();
+
     Stroke(50, 50);
     tool->SaveDialog.FileName = target;
     main->SavePicture();
-    ::chmod(folder.toLocal8Bit().constData(), 0755);
     ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("「") + target +
+                                         QStringLiteral("」を保存できませんでした。\nディスクの空き容量が足りません。"));
     EXPECT_TRUE(main->Modified());
+    EXPECT_TRUE(main->mUndo->isEnabled());
+    EXPECT_EQ(main->FileName, first);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
     EXPECT_EQ(DecodePicture(target.toStdString()).Width(), 120);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"old.bmp"});
+    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "old.bmp"}));
 }
 
 TEST_F(Commands, CancelledOpenDialogKeepsTheStrokeWithHistoryReset) {

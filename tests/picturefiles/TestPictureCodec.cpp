@@ -154,33 +154,6 @@ TEST(WritePicture, FailureThrowsAndLeavesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
 }
 
-// The temporary file's name (the target's plus a suffix) is too long to create, so the write
-// fails with the old file in place, whoever runs the test.
-TEST(WritePicture, FailedWriteKeepsTheOldFile) {
-    TempDir dir;
-    const std::string target = dir.File(std::string(250, 'a') + ".bmp");
-    const std::vector<uint8_t> before = plm::EncodeBitmap(PhotoLike(8, 8));
-    WriteBytes(target, before);
-    EXPECT_THROW(WritePicture(target, PhotoLike(16, 16)), plm::FileError);
-    EXPECT_EQ(ReadBytes(target), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
-}
-
-TEST(WritePicture, ReadOnlyFolderKeepsTheOldFile) {
-    TempDir dir;
-    const fs::path folder = dir.Path() / "locked";
-    fs::create_directory(folder);
-    const std::string target = (folder / "old.bmp").string();
-    WritePicture(target, PhotoLike(8, 8));
-    const std::vector<uint8_t> before = ReadBytes(target);
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    const bool writable = ::access(folder.c_str(), W_OK) == 0;
-    if (!writable) {
-        EXPECT_THROW(WritePicture(target, PhotoLike(16, 16)), plm::FileError);
-        EXPECT_EQ(ReadBytes(target), before);
-    }
-    fs::permissions(folder, fs::perms::owner_all);  // so the folder can be removed
-    if (writable) GTEST_SKIP() << "running with rights that write into read-only folders (root)";
-}
+// Links, modes, long names, full and read-only disks: tests/saving.
 
 }  // namespace

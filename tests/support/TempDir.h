@@ -12,8 +12,7 @@ class TempDir {
 public:
     explicit TempDir(const std::string& prefix)
         : path_(std::filesystem::temp_directory_path() /
-                (prefix + "-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+                (prefix + "-" + std::to_string(::getpid()) + "-" + TestName())) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -28,6 +27,14 @@ public:
     std::string File(const std::string& name) const { return (path_ / name).string(); }
 
 private:
+    // A parameterised test's name holds a '/', which would make a folder this one leaves.
+    static std::string TestName() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        return name;
+    }
+
     std::filesystem::path path_;
 };
 
