@@ -1,5 +1,7 @@
 // Opening a 6000 × 4000 photograph (to its 1800 × 1200 display size) against libjpeg-turbo's
-// own full decode, Qt's reader plus a fast scale, and one plain read of the bitmap's bytes.
+// own full decode, Qt's reader plus a fast scale, one plain read of the bitmap's bytes, and
+// libpng's plain decode of every row (a PNG cannot skip rows: each is filtered against the
+// one above, in one compressed stream).
 //
 // peak_mb: growth of the peak resident set of a forked child that opens the file once
 // (VmHWM after resetting it through /proc/self/clear_refs, minus VmRSS before; malloc_trim
@@ -8,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +31,7 @@
 
 #include "picturefiles/JpegCodec.h"
 #include "picturefiles/PictureCodec.h"
+#include "picturefiles/PngCodec.h"
 #include "platform/AtomicFile.h"
 
 namespace {
@@ -36,7 +40,7 @@ constexpr int Width = 6000, Height = 4000;
 
 struct Inputs {
     std::filesystem::path dir;
-    std::string jpeg, bmp;
+    std::string jpeg, bmp, png;
 
     Inputs() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "porumera-bench-XXXXXX").string();
@@ -44,6 +48,7 @@ struct Inputs {
         dir = tmpl;
         jpeg = (dir / "photo.jpg").string();
         bmp = (dir / "photo.bmp").string();
+        png = (dir / "photo.png").string();
         // Photo-like: smooth light falling across the frame, texture and a little grain.
         plm::Surface s(Width, Height);
         uint32_t state = 12345;
@@ -60,6 +65,7 @@ struct Inputs {
         }
         plm::WriteFileAtomically(jpeg, EncodeJpeg(s, 90));
         plm::WriteFileAtomically(bmp, Bitmap24(s));
+        plm::WriteFileAtomically(png, EncodePng(s));  // 8-bit RGB, libpng's default compression
     }
     ~Inputs() {
         std::error_code ec;
@@ -199,12 +205,43 @@ void BM_QtReadScaleBmp(benchmark::State& state) {
     Measure(state, [] { QtReadScale(Files().bmp); });
 }
 
+void BM_OpenPng(benchmark::State& state) {
+    Measure(state, [] {
+        plm::Surface s = DecodePicture(Files().png);
+        if (s.Width() != 1800 || s.Height() != 1200) std::abort();
+        benchmark::DoNotOptimize(s.Row(0));
+    });
+}
+
+void BM_LibpngFullDecode(benchmark::State& state) {
+    Measure(state, [] {
+        std::FILE* f = std::fopen(Files().png.c_str(), "rb");
+        // The input is known good: libpng's default error handling.
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, f);
+        png_read_info(png, info);
+        png_read_update_info(png, info);
+        std::vector<png_byte> row(png_get_rowbytes(png, info));
+        const png_uint_32 height = png_get_image_height(png, info);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            benchmark::DoNotOptimize(row.data());
+        }
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+    });
+}
+
 BENCHMARK(BM_OpenJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegFullDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtReadScaleJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtReadScaleBmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngFullDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,11 +40,12 @@ TToolForm::TToolForm(plm::Prompts& prompts, QWidget* parent)
     OpenDialog.Title = QStringLiteral("画像ファイルを開く");
     OpenDialog.Filter = QStringLiteral(
         "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
-        "全てのファイル|*.jpg;*.jpeg;*.bmp");
+        "全てのファイル|*.jpg;*.jpeg;*.bmp;*.png|PNGイメージ(*.png)|*.png");
     OpenDialog.FilterIndex = 3;
     SaveDialog.Title = QStringLiteral("画像ファイルを保存する");
     SaveDialog.Filter =
-        QStringLiteral("ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg");
+        QStringLiteral("ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
+                       "PNGイメージ(*.png)|*.png");
     SaveDialog.FilterIndex = 2;
     SaveDialog.IsSave = true;
 

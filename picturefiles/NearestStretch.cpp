@@ -127,3 +127,10 @@ void NearestStretch::FillRowsFrom(std::size_t k, uint32_t v, plm::Surface& out) 
         }
     }
 }
+
+int NearestStretch::NeededIndexOf(int row) const {
+    const auto at = std::lower_bound(uses_.begin(), uses_.end(), row,
+                                     [](const RowUse& u, int r) { return u.row < r; });
+    if (at == uses_.end() || at->row != row) return -1;
+    return static_cast<int>(at - uses_.begin());
+}

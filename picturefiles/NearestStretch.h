@@ -36,6 +36,34 @@ public:
     // Gives every pixel from needed rows k onwards the colour v.
     void FillRowsFrom(std::size_t k, uint32_t v, plm::Surface& out) const;
 
+    // Index of the needed row that is stored row `row`, or -1 when that row is not needed.
+    int NeededIndexOf(int row) const;
+    // Like PutRow, for a decoder that converts only the pixels taken: pixel(c) gives stored
+    // column c as XRGB. Only columns c with c % step == start are put (step a power of two),
+    // so an interlaced decoder puts each pass's columns as they come. Orientation 1 only.
+    template <typename Pixel>
+    void PutRowColumns(std::size_t k, plm::Surface& out, int start, int step,
+                       const Pixel& pixel) const {
+        const RowUse& use = uses_[k];
+        const int n = static_cast<int>(sampleColumn_.size());
+        const int* col = sampleColumn_.data();
+        uint32_t* first = out.Row(use.firstLine);
+        const int mask = step - 1;
+        if (step == 1) {
+            for (int j = 0; j < n; ++j) first[j] = pixel(col[j]) & 0x00FFFFFFu;
+        } else {
+            for (int j = 0; j < n; ++j) {
+                if ((col[j] & mask) == start) first[j] = pixel(col[j]) & 0x00FFFFFFu;
+            }
+        }
+        for (int i = 1; i < use.lineCount; ++i) {
+            uint32_t* line = out.Row(use.firstLine + i);
+            for (int j = 0; j < n; ++j) {
+                if ((col[j] & mask) == start) line[j] = first[j];
+            }
+        }
+    }
+
 private:
     struct RowUse {
         int row;

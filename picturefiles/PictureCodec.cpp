@@ -1,9 +1,11 @@
 #include "picturefiles/PictureCodec.h"
 
+#include <iterator>
 #include <new>
 
 #include "picturefiles/JpegCodec.h"
 #include "picturefiles/NearestStretch.h"
+#include "picturefiles/PngCodec.h"
 #include "picturefiles/SaveExtension.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
@@ -30,32 +32,32 @@ plm::Surface ReduceBitmap(plm::BmpReader reader, uint64_t budget) {
     return out;
 }
 
-// The JPEG attempt, then the bitmap attempt; one DecodeError naming both reasons when both
+// Each attempt in turn (JPEG, bitmap, PNG); one DecodeError naming every reason when all
 // fail. A picture too large to hold fails like any other; one that is readable but over the
-// memory budget is refused as such, without trying it as the other format.
-template <typename Jpeg, typename Bitmap>
-plm::Surface FirstDecoded(const Jpeg& jpeg, const Bitmap& bitmap) {
-    std::string jpegReason;
-    try {
-        return jpeg();
-    } catch (const plm::PictureTooLargeError&) {
-        throw;
-    } catch (const plm::PlatformError& e) {
-        jpegReason = e.what();
-    } catch (const std::bad_alloc&) {
-        jpegReason = "out of memory";
-    }
-    try {
-        return bitmap();
-    } catch (const plm::PictureTooLargeError&) {
-        throw;
-    } catch (const plm::PlatformError& e) {
-        throw plm::DecodeError("Not a readable picture (JPEG: " + jpegReason +
-                               "; bitmap: " + e.what() + ")");
-    } catch (const std::bad_alloc&) {
-        throw plm::DecodeError("Not a readable picture (JPEG: " + jpegReason +
-                               "; bitmap: out of memory)");
-    }
+// memory budget is refused as such, without trying it as another format.
+template <typename... Attempts>
+plm::Surface FirstDecoded(const Attempts&... attempts) {
+    static constexpr const char* Names[] = {"JPEG", "bitmap", "PNG"};
+    static_assert(sizeof...(Attempts) == std::size(Names));
+    std::string reasons;
+    plm::Surface picture;
+    std::size_t i = 0;
+    const auto attempt = [&](const auto& decode) {
+        try {
+            picture = decode();
+            return true;
+        } catch (const plm::PictureTooLargeError&) {
+            throw;
+        } catch (const plm::PlatformError& e) {
+            reasons += (i == 0 ? "" : "; ") + std::string(Names[i]) + ": " + e.what();
+        } catch (const std::bad_alloc&) {
+            reasons += (i == 0 ? "" : "; ") + std::string(Names[i]) + ": out of memory";
+        }
+        ++i;
+        return false;
+    };
+    if ((attempt(attempts) || ...)) return picture;
+    throw plm::DecodeError("Not a readable picture (" + reasons + ")");
 }
 
 }  // namespace
@@ -68,7 +70,8 @@ plm::Surface DecodePicture(const std::string& path) {
 
 plm::Surface DecodePicture(const std::string& path, uint64_t budget) {
     return FirstDecoded([&] { return DecodeJpegFile(path, budget); },
-                        [&] { return ReduceBitmap(plm::BmpReader::OpenFile(path), budget); });
+                        [&] { return ReduceBitmap(plm::BmpReader::OpenFile(path), budget); },
+                        [&] { return DecodePngFile(path, budget); });
 }
 
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes) {
@@ -77,11 +80,13 @@ plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes) {
 
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes, uint64_t budget) {
     return FirstDecoded([&] { return DecodeJpegMemory(bytes, budget); },
-                        [&] { return ReduceBitmap(plm::BmpReader::FromMemory(bytes), budget); });
+                        [&] { return ReduceBitmap(plm::BmpReader::FromMemory(bytes), budget); },
+                        [&] { return DecodePngMemory(bytes, budget); });
 }
 
 void WritePicture(const std::string& path, const plm::Surface& picture) {
-    const std::vector<uint8_t> bytes =
-        IsJpegPath(path) ? EncodeJpeg(picture, 100) : plm::EncodeBitmap(picture);
+    const std::vector<uint8_t> bytes = IsJpegPath(path)  ? EncodeJpeg(picture, 100)
+                                       : IsPngPath(path) ? EncodePng(picture)
+                                                         : plm::EncodeBitmap(picture);
     plm::WriteFileAtomically(path, bytes);
 }

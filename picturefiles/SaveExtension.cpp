@@ -19,6 +19,8 @@ bool IsJpegPath(const std::string& path) {
     return ext == ".jpg" || ext == ".jpeg";
 }
 
+bool IsPngPath(const std::string& path) { return LowerExtension(path) == ".png"; }
+
 std::string CorrectSaveExtension(const std::string& fileName, int filterIndex) {
     const std::string ext = LowerExtension(fileName);
     switch (filterIndex) {
@@ -26,6 +28,8 @@ std::string CorrectSaveExtension(const std::string& fileName, int filterIndex) {
             return ext == ".bmp" ? fileName : fileName + ".bmp";
         case 2:
             return ext == ".jpg" || ext == ".jpeg" ? fileName : fileName + ".jpg";
+        case 3:
+            return ext == ".png" ? fileName : fileName + ".png";
         default:
             return fileName;
     }

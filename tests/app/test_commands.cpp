@@ -37,6 +37,12 @@ protected:
         return [](FileDialog&) { return false; };
     }
     plm::Surface Current() { return main->Canvas().CurrentPicture(); }
+    // Release over the save button after pressing it: the palette runs its dialog.
+    void ClickSaveButton() {
+        tool->FormMouseMove(250, 98, tool->mapToGlobal(QPoint(250, 98)));
+        tool->FormMouseDown(Qt::LeftButton, 250, 98);
+        tool->FormMouseUp(Qt::LeftButton);
+    }
 
     QString first, second;
 };
@@ -189,14 +195,33 @@ TEST_F(Commands, SaveResetsHistoryAndWritesTheCurrentPicture) {
 
 TEST_F(Commands, SaveButtonReachesSavePictureWithTheCorrectedName) {
     prompts.dialogs = {Choose(appDir + "viaButton", 2)};
-    // Release over the save button after pressing it: the palette runs its dialog.
-    tool->FormMouseMove(250, 98, tool->mapToGlobal(QPoint(250, 98)));
-    tool->FormMouseDown(Qt::LeftButton, 250, 98);
-    tool->FormMouseUp(Qt::LeftButton);
+    ClickSaveButton();
     EXPECT_EQ(main->FileName, appDir + "viaButton.jpg");
     QFile written(appDir + "viaButton.jpg");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(2) == QByteArray("\xFF\xD8", 2));
+}
+
+// A PNG is dropped like any picture, and the third save filter writes one.
+TEST_F(Commands, PngIsDroppedAndSavedThroughTheButton) {
+    plm::Surface shot(150, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 150; ++x) shot.SetPixel(x, y, static_cast<uint32_t>(x << 16 | y << 8 | 0x40));
+    ::WritePicture((appDir + "shot.png").toStdString(), shot);
+    main->OpenDroppedFiles({QUrl::fromLocalFile(appDir + "shot.png")});
+    ASSERT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(main->DXDraw->size(), QSize(150, 80));
+    EXPECT_EQ(Current(), shot);
+
+    Stroke(60, 40);
+    const plm::Surface stroked = Current();
+    prompts.dialogs = {Choose(appDir + "stamped", 3)};
+    ClickSaveButton();
+    EXPECT_EQ(main->FileName, appDir + "stamped.png");
+    QFile written(appDir + "stamped.png");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(4) == QByteArray("\x89PNG", 4));
+    EXPECT_EQ(DecodePicture((appDir + "stamped.png").toStdString()), stroked);
 }
 
 TEST_F(Commands, FailedSaveLosesNothing) {

@@ -15,20 +15,25 @@ struct ExtensionCase {
     const char* name;
     int filter;
     const char* expected;
-    bool jpeg;
+    char format;  // J JPEG, B bitmap, P PNG
 };
 
 const ExtensionCase kExtensionCases[] = {
-    {"photo", 2, "photo.jpg", true},
-    {"photo.jpg", 1, "photo.jpg.bmp", false},
-    {"photo.PNG", 2, "photo.PNG.jpg", true},
-    {"photo.bmp", 2, "photo.bmp.jpg", true},
-    {"photo.JPEG", 2, "photo.JPEG", true},
-    {"photo.BMP", 1, "photo.BMP", false},
-    {"photo", 1, "photo.bmp", false},
-    {"photo.jpeg", 3, "photo.jpeg", true},
-    {"photo", 3, "photo", false},
-    {"dir.jpg/photo", 2, "dir.jpg/photo.jpg", true},
+    {"photo", 2, "photo.jpg", 'J'},
+    {"photo.jpg", 1, "photo.jpg.bmp", 'B'},
+    {"photo.PNG", 2, "photo.PNG.jpg", 'J'},
+    {"photo.bmp", 2, "photo.bmp.jpg", 'J'},
+    {"photo.JPEG", 2, "photo.JPEG", 'J'},
+    {"photo.BMP", 1, "photo.BMP", 'B'},
+    {"photo", 1, "photo.bmp", 'B'},
+    {"photo", 3, "photo.png", 'P'},
+    {"photo.jpg", 3, "photo.jpg.png", 'P'},
+    {"photo.Png", 3, "photo.Png", 'P'},
+    {"photo.png", 1, "photo.png.bmp", 'B'},
+    {"photo.png", 2, "photo.png.jpg", 'J'},
+    {"photo.jpeg", 4, "photo.jpeg", 'J'},
+    {"photo", 4, "photo", 'B'},
+    {"dir.jpg/photo", 2, "dir.jpg/photo.jpg", 'J'},
 };
 
 TEST(SaveExtension, FilterAddsTheExtensionAndTheFinalOneDecidesTheFormat) {
@@ -41,16 +46,20 @@ TEST(SaveExtension, FilterAddsTheExtensionAndTheFinalOneDecidesTheFormat) {
         SCOPED_TRACE(c.name);
         const std::string corrected = CorrectSaveExtension(c.name, c.filter);
         EXPECT_EQ(corrected, c.expected);
-        EXPECT_EQ(IsJpegPath(corrected), c.jpeg);
+        EXPECT_EQ(IsJpegPath(corrected), c.format == 'J');
+        EXPECT_EQ(IsPngPath(corrected), c.format == 'P');
 
         const std::string path = dir.path().toStdString() + "/" + corrected;
         WritePicture(path, picture);
         std::ifstream in(path, std::ios::binary);
         char magic[2] = {};
         in.read(magic, 2);
-        if (c.jpeg) {
+        if (c.format == 'J') {
             EXPECT_EQ(static_cast<unsigned char>(magic[0]), 0xFF);
             EXPECT_EQ(static_cast<unsigned char>(magic[1]), 0xD8);
+        } else if (c.format == 'P') {
+            EXPECT_EQ(static_cast<unsigned char>(magic[0]), 0x89);
+            EXPECT_EQ(std::string(magic + 1, 1), "P");
         } else {
             EXPECT_EQ(std::string(magic, 2), "BM");
         }

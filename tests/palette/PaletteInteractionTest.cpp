@@ -267,13 +267,17 @@ TEST_F(PaletteInput, OpenButtonRaisesOpenRequestOnRelease) {
 
 TEST_F(PaletteInput, DialogsAsSetUp) {
     EXPECT_EQ(form.OpenDialog.Title, QStringLiteral("画像ファイルを開く"));
-    EXPECT_EQ(form.OpenDialog.NameFilters().size(), 3);
+    EXPECT_EQ(form.OpenDialog.Filter,
+              QStringLiteral("ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
+                             "全てのファイル|*.jpg;*.jpeg;*.bmp;*.png|PNGイメージ(*.png)|*.png"));
+    EXPECT_EQ(form.OpenDialog.NameFilters().size(), 4);
     EXPECT_EQ(form.OpenDialog.FilterIndex, 3);
     EXPECT_FALSE(form.OpenDialog.IsSave);
     EXPECT_EQ(form.SaveDialog.Title, QStringLiteral("画像ファイルを保存する"));
     EXPECT_EQ(form.SaveDialog.Filter,
               QStringLiteral(
-                  "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg"));
+                  "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
+                  "PNGイメージ(*.png)|*.png"));
     EXPECT_EQ(form.SaveDialog.FilterIndex, 2);
     EXPECT_TRUE(form.SaveDialog.IsSave);
 }
@@ -290,6 +294,8 @@ TEST_F(PaletteInput, SaveButtonRunsTheDialogAndRaisesOnlyWhenConfirmed) {
         {true, 2, "/tmp/photo", "/tmp/photo.jpg"},
         {true, 1, "/tmp/photo.jpg", "/tmp/photo.jpg.bmp"},
         {true, 2, "/tmp/写真.JPEG", "/tmp/写真.JPEG"},
+        {true, 3, "/tmp/shot.bmp", "/tmp/shot.bmp.png"},
+        {true, 3, "/tmp/shot.PNG", "/tmp/shot.PNG"},
         {true, 2, "/tmp/写真", "/tmp/写真.jpg"},
         {false, 1, "/tmp/cancelled", "/tmp/写真.jpg"},
     };

@@ -7,6 +7,7 @@
 
 #include "CodecTestSupport.h"
 #include "picturefiles/PictureCodec.h"
+#include "picturefiles/PngCodec.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 
@@ -23,7 +24,9 @@ TEST(MemoryBudget, PictureOverTheBudgetIsRefusedAsSuch) {
         const char* what;
         std::vector<uint8_t> bytes;
     };
-    const Case cases[] = {{"bitmap", Bitmap300x200()}, {"JPEG", Jpeg300x200()}};
+    const Case cases[] = {{"bitmap", Bitmap300x200()},
+                          {"JPEG", Jpeg300x200()},
+                          {"PNG", EncodePng(PhotoLike(300, 200))}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Five copies alone are 1.2 MB.

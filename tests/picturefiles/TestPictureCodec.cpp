@@ -90,7 +90,7 @@ TEST(DecodePicture, FailsCleanlyOnNeitherFormat) {
 
 struct FormatCase {
     const char* name;
-    bool jpeg;
+    char format;  // J JPEG, P PNG, B bitmap
 };
 
 class WrittenFormat : public testing::TestWithParam<FormatCase> {};
@@ -101,10 +101,14 @@ TEST_P(WrittenFormat, FollowsTheFinalExtension) {
     WritePicture(path, PhotoLike(20, 10));
     const std::vector<uint8_t> bytes = ReadBytes(path);
     ASSERT_GE(bytes.size(), 3u);
-    if (GetParam().jpeg) {
+    if (GetParam().format == 'J') {
         EXPECT_EQ(bytes[0], 0xFF);
         EXPECT_EQ(bytes[1], 0xD8);
         EXPECT_EQ(bytes[2], 0xFF);
+    } else if (GetParam().format == 'P') {
+        EXPECT_EQ(bytes[0], 0x89);
+        EXPECT_EQ(bytes[1], 'P');
+        EXPECT_EQ(bytes[2], 'N');
     } else {
         EXPECT_EQ(bytes[0], 'B');
         EXPECT_EQ(bytes[1], 'M');
@@ -114,11 +118,12 @@ TEST_P(WrittenFormat, FollowsTheFinalExtension) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WrittenFormat,
-                         testing::Values(FormatCase{"photo.jpg", true}, FormatCase{"photo.JPEG", true},
-                                         FormatCase{"photo.bmp.jpg", true},
-                                         FormatCase{"photo.jpg.bmp", false},
-                                         FormatCase{"photo.PNG", false}, FormatCase{"photo", false},
-                                         FormatCase{"photo.jpgx", false}));
+                         testing::Values(FormatCase{"photo.jpg", 'J'}, FormatCase{"photo.JPEG", 'J'},
+                                         FormatCase{"photo.bmp.jpg", 'J'},
+                                         FormatCase{"photo.jpg.bmp", 'B'},
+                                         FormatCase{"photo.PNG", 'P'}, FormatCase{"photo.png.bmp", 'B'},
+                                         FormatCase{"photo", 'B'}, FormatCase{"photo.jpgx", 'B'},
+                                         FormatCase{"photo.pngx", 'B'}));
 
 TEST(WritePicture, BitmapReadsBackIdentical) {
     TempDir dir;

@@ -1,0 +1,331 @@
+#include "picturefiles/PngCodec.h"
+
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <png.h>
+
+#include "picturefiles/NearestStretch.h"
+#include "platform/Errors.h"
+
+// libpng reports a fatal error through the error function, which must not return. It longjmps
+// back to Guarded below; only libpng's C frames and a lambda without destructors lie in
+// between, so no C++ object is skipped. The caller then destroys the libpng objects and throws.
+
+namespace {
+
+struct Failure {
+    std::jmp_buf jump;
+    char message[200] = "";
+};
+
+[[noreturn]] void ErrorExit(png_structp png, png_const_charp message) {
+    auto* failure = static_cast<Failure*>(png_get_error_ptr(png));
+    std::snprintf(failure->message, sizeof failure->message, "PNG: %s", message);
+    std::longjmp(failure->jump, 1);
+}
+
+// Warnings are faults libpng has worked around (a bad ancillary chunk); the picture comes out.
+void Quiet(png_structp, png_const_charp) {}
+
+template <typename Call>
+bool Guarded(Failure& failure, const Call& call) {
+    if (setjmp(failure.jump) != 0) return false;
+    call();
+    return true;
+}
+
+// Chunks whose contents the picture does not need. Colour management is not applied (the
+// picture shows the stored values, as the JPEG and bitmap readers do), so its chunks are not
+// even decompressed; neither are texts, times and the like.
+constexpr png_byte IgnoredChunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0"
+    "tIME\0zTXt";
+constexpr int IgnoredChunkCount = 17;
+static_assert(sizeof IgnoredChunks == 5 * IgnoredChunkCount);
+
+struct Reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Failure failure;
+
+    Reader() {
+        if (!Guarded(failure, [this] {
+                png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, ErrorExit, Quiet);
+            }) ||
+            png == nullptr) {
+            throw plm::DecodeError("PNG: libpng cannot start");
+        }
+        info = png_create_info_struct(png);
+        if (info == nullptr) {
+            png_destroy_read_struct(&png, nullptr, nullptr);
+            throw plm::DecodeError("PNG: out of memory");
+        }
+    }
+    ~Reader() { png_destroy_read_struct(&png, &info, nullptr); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    template <typename Call>
+    void Run(const Call& call) {
+        if (!Guarded(failure, call)) throw plm::DecodeError(failure.message);
+    }
+};
+
+struct MemorySource {
+    const uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+
+    static void Read(png_structp png, png_bytep out, png_size_t n) {
+        auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
+        if (n > source->size - source->at) png_error(png, "file ends early");
+        std::memcpy(out, source->data + source->at, n);
+        source->at += n;
+    }
+};
+
+constexpr uint32_t White = 0xFFFFFFu;
+
+uint32_t Rgb(unsigned r, unsigned g, unsigned b) { return r << 16 | g << 8 | b; }
+
+// Channel c at alpha a over white, all 8-bit, rounded.
+unsigned OverWhite(unsigned c, unsigned a) { return (c * a + 255 * (255 - a) + 127) / 255; }
+
+uint32_t RgbaOverWhite(unsigned r, unsigned g, unsigned b, unsigned a) {
+    return Rgb(OverWhite(r, a), OverWhite(g, a), OverWhite(b, a));
+}
+
+// The stored samples of one (pass) row, at their bit depth.
+struct Samples {
+    const uint8_t* row;
+    int bits;
+
+    unsigned operator[](std::size_t i) const {
+        switch (bits) {
+        case 16: return unsigned{row[2 * i]} << 8 | row[2 * i + 1];
+        case 8: return row[i];
+        default: {
+            // 1, 2 or 4 bits, the leftmost sample in the high bits of a byte.
+            const std::size_t bit = i * static_cast<std::size_t>(bits);
+            const unsigned shift = 8 - static_cast<unsigned>(bits) - bit % 8;
+            return (row[bit / 8] >> shift) & ((1u << bits) - 1);
+        }
+        }
+    }
+};
+
+// A sample of the given depth as 8 bits: low depths stretched to the full range, 16 bits
+// rounded.
+unsigned To8(unsigned v, int bits) {
+    if (bits == 16) return (v * 255 + 32767) / 65535;
+    if (bits == 8) return v;
+    return v * 255 / ((1u << bits) - 1);
+}
+
+// How one stored pixel becomes XRGB, set up once from the header and the palette chunks.
+struct Converter {
+    int colorType = 0;
+    int bits = 8;
+    bool keyed = false;  // tRNS on a grey or RGB picture: one stored value is transparent
+    png_color_16 key{};
+    uint32_t palette[256] = {};  // composited over white; indices beyond the palette are black
+
+    uint32_t operator()(const Samples& s, std::size_t i) const {
+        switch (colorType) {
+        case PNG_COLOR_TYPE_PALETTE: return palette[s[i] & 0xFF];
+        case PNG_COLOR_TYPE_GRAY: {
+            const unsigned g = s[i];
+            if (keyed && g == key.gray) return White;
+            const unsigned v = To8(g, bits);
+            return Rgb(v, v, v);
+        }
+        case PNG_COLOR_TYPE_GRAY_ALPHA: {
+            const unsigned v = To8(s[2 * i], bits);
+            return RgbaOverWhite(v, v, v, To8(s[2 * i + 1], bits));
+        }
+        case PNG_COLOR_TYPE_RGB: {
+            const unsigned r = s[3 * i], g = s[3 * i + 1], b = s[3 * i + 2];
+            if (keyed && r == key.red && g == key.green && b == key.blue) return White;
+            return Rgb(To8(r, bits), To8(g, bits), To8(b, bits));
+        }
+        default: {  // RGBA
+            return RgbaOverWhite(To8(s[4 * i], bits), To8(s[4 * i + 1], bits),
+                                 To8(s[4 * i + 2], bits), To8(s[4 * i + 3], bits));
+        }
+        }
+    }
+};
+
+plm::Surface Decode(Reader& r, uint64_t budget) {
+    png_structp png = r.png;
+    png_infop info = r.info;
+    png_uint_32 width = 0, height = 0;
+    int bits = 0, colorType = 0, interlace = 0;
+    r.Run([&] {
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, IgnoredChunks, IgnoredChunkCount);
+        png_read_info(png, info);
+        png_get_IHDR(png, info, &width, &height, &bits, &colorType, &interlace, nullptr, nullptr);
+    });
+    // libpng refuses sides over 2^31 - 1 (and, by default, over a million pixels).
+    const NearestStretch stretch(static_cast<int>(width), static_cast<int>(height));
+
+    Converter convert;
+    convert.colorType = colorType;
+    convert.bits = bits;
+    r.Run([&] {
+        png_bytep alphas = nullptr;
+        int alphaCount = 0;
+        png_color_16p key = nullptr;
+        const bool trns = png_get_tRNS(png, info, &alphas, &alphaCount, &key) != 0;
+        if (colorType == PNG_COLOR_TYPE_PALETTE) {
+            png_colorp colors = nullptr;
+            int count = 0;
+            png_get_PLTE(png, info, &colors, &count);
+            for (int i = 0; i < count && i < 256; ++i) {
+                const unsigned a = trns && i < alphaCount ? alphas[i] : 255;
+                convert.palette[i] = RgbaOverWhite(colors[i].red, colors[i].green, colors[i].blue, a);
+            }
+        } else if (trns && key != nullptr) {
+            convert.keyed = true;
+            convert.key = *key;
+        }
+        png_read_update_info(png, info);
+    });
+
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    // Our row, and libpng's two (the row and the one above, for unfiltering) and its inflater.
+    CheckPictureFits(stretch.OutputSize(), 3 * uint64_t{rowBytes} + (uint64_t{1} << 16), budget);
+    plm::Surface out = stretch.MakeOutput();
+    std::vector<uint8_t> row(rowBytes);
+    const png_bytep rowData = row.data();
+    const Samples samples{row.data(), bits};
+
+    if (interlace == PNG_INTERLACE_NONE) {
+        // Rows come in order; after the last row taken, the rest of the file is not needed.
+        png_uint_32 y = 0;
+        for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
+            const auto wanted = static_cast<png_uint_32>(stretch.NeededRow(k));
+            r.Run([&] {
+                for (; y <= wanted; ++y) png_read_row(png, rowData, nullptr);
+            });
+            stretch.PutRowColumns(k, out, 0, 1, [&](int c) {
+                return convert(samples, static_cast<std::size_t>(c));
+            });
+        }
+        return out;
+    }
+
+    // Adam7: seven passes over the picture, each holding every pixel of a sub-grid. libpng
+    // skips the passes that hold no pixel, and gives each pass row its own pixels only.
+    for (int pass = 0; pass < 7; ++pass) {
+        const png_uint_32 passRows = PNG_PASS_ROWS(height, pass);
+        if (PNG_PASS_COLS(width, pass) == 0 || passRows == 0) continue;
+        const int start = static_cast<int>(PNG_PASS_START_COL(pass));
+        const int shift = static_cast<int>(PNG_PASS_COL_SHIFT(pass));
+        for (png_uint_32 pr = 0; pr < passRows; ++pr) {
+            r.Run([&] { png_read_row(png, rowData, nullptr); });
+            const int k = stretch.NeededIndexOf(static_cast<int>(PNG_ROW_FROM_PASS_ROW(pr, pass)));
+            if (k < 0) continue;
+            stretch.PutRowColumns(static_cast<std::size_t>(k), out, start, 1 << shift, [&](int c) {
+                return convert(samples, static_cast<std::size_t>(c >> shift));
+            });
+        }
+    }
+    return out;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+struct Writer {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Failure failure;
+
+    Writer() {
+        if (!Guarded(failure, [this] {
+                png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, ErrorExit, Quiet);
+            }) ||
+            png == nullptr) {
+            throw plm::FileError("Cannot encode PNG: libpng cannot start");
+        }
+        info = png_create_info_struct(png);
+        if (info == nullptr) {
+            png_destroy_write_struct(&png, nullptr);
+            throw plm::FileError("Cannot encode PNG: out of memory");
+        }
+    }
+    ~Writer() { png_destroy_write_struct(&png, &info); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    template <typename Call>
+    void Run(const Call& call) {
+        if (!Guarded(failure, call)) {
+            throw plm::FileError(std::string("Cannot encode ") + failure.message);
+        }
+    }
+};
+
+void Append(png_structp png, png_bytep data, png_size_t n) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bool grown = true;
+    try {
+        bytes->insert(bytes->end(), data, data + n);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    // Outside the handler: png_error does not return.
+    if (!grown) png_error(png, "out of memory");
+}
+
+void NoFlush(png_structp) {}
+
+}  // namespace
+
+plm::Surface DecodePngFile(const std::string& path, uint64_t budget) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw plm::DecodeError("Cannot open " + path + ": " + std::strerror(errno));
+    Reader r;
+    r.Run([&] { png_init_io(r.png, file.get()); });
+    return Decode(r, budget);
+}
+
+plm::Surface DecodePngMemory(std::span<const uint8_t> bytes, uint64_t budget) {
+    MemorySource source{bytes.data(), bytes.size()};
+    Reader r;
+    r.Run([&] { png_set_read_fn(r.png, &source, MemorySource::Read); });
+    return Decode(r, budget);
+}
+
+std::vector<uint8_t> EncodePng(const plm::Surface& picture) {
+    std::vector<uint8_t> bytes;
+    Writer w;
+    w.Run([&] {
+        png_set_write_fn(w.png, &bytes, Append, NoFlush);
+        png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(picture.Width()),
+                     static_cast<png_uint_32>(picture.Height()), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(w.png, w.info);
+        // The surface's 0x00RRGGBB words, as bytes in memory, with the unused byte dropped.
+        if constexpr (std::endian::native == std::endian::little) {
+            png_set_bgr(w.png);
+            png_set_filler(w.png, 0, PNG_FILLER_AFTER);
+        } else {
+            png_set_filler(w.png, 0, PNG_FILLER_BEFORE);
+        }
+    });
+    for (int y = 0; y < picture.Height(); ++y) {
+        // libpng only reads the rows it is given.
+        const auto row = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(picture.Row(y)));
+        w.Run([&] { png_write_row(w.png, row); });
+    }
+    w.Run([&] { png_write_end(w.png, nullptr); });
+    return bytes;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// PNG through libpng: reading reduced to the display size while decoding, and writing.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/Surface.h"
+
+// The PNG reduced as DecodePicture describes (nearest neighbour; only the rows taken are
+// converted, and of them only the pixels taken). Every bit depth and colour type reads;
+// transparency (an alpha channel or a tRNS chunk) is composited over white; gAMA, iCCP and
+// the other colour chunks are not applied, nor read. A file that is damaged or ends early
+// throws plm::DecodeError; plm::PictureTooLargeError, before decoding, when the reduced picture
+// with the decoder's rows would not fit in budget bytes.
+plm::Surface DecodePngFile(const std::string& path, uint64_t budget = UINT64_MAX);
+plm::Surface DecodePngMemory(std::span<const uint8_t> bytes, uint64_t budget = UINT64_MAX);
+
+// An 8-bit RGB PNG of the picture, not interlaced. Throws plm::FileError.
+std::vector<uint8_t> EncodePng(const plm::Surface& picture);
