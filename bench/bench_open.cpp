@@ -1,19 +1,26 @@
-// Opening a 6000 × 4000 photograph (to its 1800 × 1200 display size) against libjpeg-turbo's
-// own full decode, Qt's reader plus a fast scale, one plain read of the bitmap's bytes, and
-// libpng's plain decode of every row (a PNG cannot skip rows: each is filtered against the
-// one above, in one compressed stream).
+// Opening a 6000 × 4000 photograph (to its 1800 × 1200 display size) against the peers a
+// careful user of each library would write: libjpeg-turbo decoding every row into one reused
+// row buffer (BM_LibjpegDecodeRows), Qt's reader asked for the reduced size
+// (BM_QtScaledSizeJpeg, libjpeg's DCT scaling underneath), and one read of the bitmap's bytes
+// into a reused buffer (BM_ReadFileReused). Three photos: an easy one (smooth, 0.1 bytes a
+// pixel), a camera-like one (fine detail and grain, about 0.5 bytes a pixel, 4:2:0: rows
+// /camera) and the same picture progressive (/progressive). The older rows, whose peers
+// allocate the whole picture on every run (BM_LibjpegFullDecode, BM_ReadFileBmp) or read it
+// whole and scale it (BM_QtReadScale*), stay for comparison. And libpng's plain decode of
+// every row of a PNG (a PNG cannot skip rows: each is filtered against the one above, in one
+// compressed stream).
 //
-// peak_mb: growth of the peak resident set of a forked child that opens the file once
-// (VmHWM after resetting it through /proc/self/clear_refs, minus VmRSS before; malloc_trim
-// first so memory freed by earlier runs is not reused unseen). It counts every page touched:
-// heap, mmap and file pages alike.
+// peak_mb: growth of the peak resident set over the first run, in this process (VmHWM after
+// resetting it through /proc/self/clear_refs, minus VmRSS before; malloc_trim first so memory
+// freed by earlier runs is given back and counted again when touched). No fork: Qt has
+// started threads by then, and a fork could deadlock on a lock one of them holds. It counts
+// every page touched, heap and mmap alike; a peer's reused buffer counts on its first run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <malloc.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -38,9 +45,60 @@ namespace {
 
 constexpr int Width = 6000, Height = 4000;
 
+// A JPEG written by libjpeg with its defaults (4:2:0), optionally as jpegtran's progressive
+// script would write it.
+std::vector<uint8_t> EncodeFile(const plm::Surface& s, int quality, bool progressive) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(s.Width());
+    cinfo.image_height = static_cast<JDIMENSION>(s.Height());
+    cinfo.input_components = 4;
+    cinfo.in_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(
+            const_cast<uint32_t*>(s.Row(static_cast<int>(cinfo.next_scanline))));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+// Fine detail everywhere, as a sharp camera photo of foliage or gravel gives: independent
+// grain per channel over a texture of small cells.
+plm::Surface CameraLike() {
+    plm::Surface s(Width, Height);
+    uint32_t state = 777;
+    for (int y = 0; y < Height; ++y) {
+        uint32_t* row = s.Row(y);
+        for (int x = 0; x < Width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int cell = (((x >> 2) * 73856093) ^ ((y >> 2) * 19349663)) >> 8 & 31;
+            auto ch = [&](int base, int shift) {
+                const int grain = static_cast<int>(state >> shift & 63) - 32;
+                return static_cast<uint32_t>(std::clamp(base + cell + grain, 0, 255));
+            };
+            row[x] = ch(x * 150 / Width + 40, 4) << 16 | ch(y * 150 / Height + 50, 12) << 8 |
+                     ch((x + y) * 100 / (Width + Height) + 60, 20);
+        }
+    }
+    return s;
+}
+
 struct Inputs {
     std::filesystem::path dir;
-    std::string jpeg, bmp, png;
+    std::string jpeg, bmp, png, camera, progressive;
 
     Inputs() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "porumera-bench-XXXXXX").string();
@@ -66,6 +124,11 @@ struct Inputs {
         plm::WriteFileAtomically(jpeg, EncodeJpeg(s, 90));
         plm::WriteFileAtomically(bmp, Bitmap24(s));
         plm::WriteFileAtomically(png, EncodePng(s));  // 8-bit RGB, libpng's default compression
+        camera = (dir / "camera.jpg").string();
+        progressive = (dir / "progressive.jpg").string();
+        const plm::Surface c = CameraLike();
+        plm::WriteFileAtomically(camera, EncodeFile(c, 90, false));
+        plm::WriteFileAtomically(progressive, EncodeFile(c, 90, true));
     }
     ~Inputs() {
         std::error_code ec;
@@ -107,30 +170,18 @@ long StatusKb(const char* key) {
 
 template <typename Op>
 double PeakMb(const Op& op) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::malloc_trim(0);
-        { std::ofstream("/proc/self/clear_refs") << "5"; }
-        const long before = StatusKb("VmRSS:");
-        op();
-        const double mb = static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0;
-        if (::write(fds[1], &mb, sizeof mb) != sizeof mb) _exit(1);
-        _exit(0);
-    }
-    ::close(fds[1]);
-    double mb = -1;
-    if (::read(fds[0], &mb, sizeof mb) != sizeof mb) mb = -1;
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return mb;
+    ::malloc_trim(0);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long before = StatusKb("VmRSS:");
+    op();
+    return static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0;
 }
 
 template <typename Op>
 void Measure(benchmark::State& state, const Op& op) {
+    const double peak = PeakMb(op);
     for (auto _ : state) op();
-    state.counters["peak_mb"] = PeakMb(op);
+    state.counters["peak_mb"] = peak;
 }
 
 void BM_OpenJpeg(benchmark::State& state) {
@@ -164,6 +215,50 @@ void BM_LibjpegFullDecode(benchmark::State& state) {
     });
 }
 
+void OpenJpeg(benchmark::State& state, const std::string& path) {
+    state.counters["file_bytes_per_px"] =
+        static_cast<double>(std::filesystem::file_size(path)) / (double{Width} * Height);
+    Measure(state, [&] {
+        plm::Surface s = DecodePicture(path);
+        if (s.Width() != 1800 || s.Height() != 1200) std::abort();
+        benchmark::DoNotOptimize(s.Row(0));
+    });
+}
+
+// Every row decoded, into one row buffer kept from run to run.
+void LibjpegDecodeRows(benchmark::State& state, const std::string& path) {
+    std::vector<uint32_t> row;
+    Measure(state, [&] {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        jpeg_decompress_struct cinfo{};
+        jpeg_error_mgr err{};
+        cinfo.err = jpeg_std_error(&err);  // the input is known good
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, f);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+        jpeg_start_decompress(&cinfo);
+        row.resize(cinfo.output_width);
+        JSAMPROW rowPointer = reinterpret_cast<JSAMPROW>(row.data());
+        while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+        benchmark::DoNotOptimize(row.data());
+    });
+}
+
+// What a Qt user writes for a reduced picture: the reader is told the size it should give.
+void QtScaledSizeJpeg(benchmark::State& state, const std::string& path) {
+    Measure(state, [&] {
+        QImageReader reader(QString::fromStdString(path));
+        reader.setScaledSize(QSize(1800, 1200));
+        const QImage image = reader.read();
+        if (image.width() != 1800 || image.height() != 1200) std::abort();
+        benchmark::DoNotOptimize(image.constBits());
+    });
+}
+
 void QtReadScale(const std::string& path) {
     QImageReader reader(QString::fromStdString(path));
     const QImage image = reader.read();
@@ -190,6 +285,25 @@ void BM_ReadFileBmp(benchmark::State& state) {
         struct stat st {};
         ::fstat(fd, &st);
         std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) std::abort();
+            done += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(bytes.data());
+    });
+}
+
+// The whole file read into one buffer kept from run to run.
+void BM_ReadFileReused(benchmark::State& state) {
+    std::vector<uint8_t> bytes;
+    Measure(state, [&] {
+        const int fd = ::open(Files().bmp.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        ::fstat(fd, &st);
+        bytes.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
@@ -239,6 +353,7 @@ BENCHMARK(BM_LibjpegFullDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtReadScaleJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileBmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtReadScaleBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngFullDecode)->Unit(benchmark::kMillisecond);
@@ -247,7 +362,20 @@ BENCHMARK(BM_LibpngFullDecode)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // Qt's image plug-ins are found through it
-    Files();
+    const Inputs& files = Files();
+    const std::pair<const char*, const std::string*> photos[] = {
+        {"", &files.jpeg}, {"/camera", &files.camera}, {"/progressive", &files.progressive}};
+    for (const auto& [suffix, path] : photos) {
+        const std::string p = *path, tail = suffix;
+        if (!tail.empty()) {
+            benchmark::RegisterBenchmark(("BM_OpenJpeg" + tail).c_str(), OpenJpeg, p)
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(("BM_LibjpegDecodeRows" + tail).c_str(), LibjpegDecodeRows, p)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_QtScaledSizeJpeg" + tail).c_str(), QtScaledSizeJpeg, p)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -2,16 +2,26 @@
 // (offscreen platform), over a small and a large picture; beside it, the same preview done with
 // whole-surface copies and a whole present, as the peer. And one stroke tick with two paired
 // animated tools.
+//
+// BM_PreviewMoveX/4615x1200 is the whole pointer move on a real X display: restoring the old
+// stamp, drawing the new one and every copy to the screen, through Qt's xcb backing store.
+// Its program_ms counter is the program's CPU time per move, all threads (the X server's work
+// is not counted). It
+// runs when the bench is started on the X platform, for example
+//   QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 4800x1300x24" bench_preview
+// and skips itself otherwise (the other rows use the offscreen platform unless told).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <ctime>
 
 #include "canvas/DrawToolFrame.h"
 #include "canvas/PaintCanvas.h"
@@ -84,6 +94,12 @@ struct Rig {
     static void Present() { QCoreApplication::processEvents(); }
 };
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Pointer positions a few pixels apart, as a moving mouse gives them.
 int Wiggle(int centre, int64_t i) { return centre + static_cast<int>(i % 8) * 3; }
 
@@ -118,6 +134,25 @@ void BM_PreviewWholeCopy(benchmark::State& state, int w, int h) {
     }
 }
 
+void BM_PreviewMoveX(benchmark::State& state, int w, int h) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        // This Google Benchmark has no plain skip; the row reports why it did not run.
+        state.SkipWithError("skipped, no X display: run with QT_QPA_PLATFORM=xcb under an X server");
+        return;
+    }
+    Rig rig(w, h);
+    int64_t i = 0;
+    const double cpu0 = ProcessCpuSeconds();
+    for (auto _ : state) {
+        rig.canvas->DXDrawMouseMove(Qt::NoModifier, Wiggle(w / 2, i), h / 2);
+        Rig::Present();
+        ++i;
+    }
+    // Every thread of the program, per move (the time columns are the main thread's).
+    state.counters["program_ms"] = benchmark::Counter(
+        (ProcessCpuSeconds() - cpu0) * 1e3, benchmark::Counter::kAvgIterations);
+}
+
 void BM_StrokeTick(benchmark::State& state, int w, int h) {
     Rig rig(w, h);
     rig.palette.secondary = kSecondary;
@@ -144,6 +179,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_Preview/4615x1200", BM_Preview, 4615, 1200);
     benchmark::RegisterBenchmark("BM_PreviewWholeCopy/4615x1200", BM_PreviewWholeCopy, 4615, 1200);
     benchmark::RegisterBenchmark("BM_StrokeTick/1200x1200", BM_StrokeTick, 1200, 1200);
+    benchmark::RegisterBenchmark("BM_PreviewMoveX/4615x1200", BM_PreviewMoveX, 4615, 1200)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

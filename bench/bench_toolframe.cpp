@@ -1,13 +1,20 @@
 // One tool frame (subtractive and additive pass) of a 200×200 pattern stretched over a 400×400
 // square of a 1200×1200 picture, against the per-pixel oracle, pixman's scaled additive
 // composite (one pass only: pixman has no subtractive blend and no colour key) and a plain
-// copy of the square's rows.
+// copy of the square's rows. And the stamp at several edges (BM_DrawToolFrameEdge/<edge>:
+// below 200 a pattern is shrunk, above it is enlarged) beside what a Qt user would write for
+// an additive stamp: QPainter drawing the pattern scaled with CompositionMode_Plus at the
+// opacity (BM_QPainterPlus/<edge>; one pass, no subtractive one, nearest-neighbour scaling).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+
+#include <QImage>
+#include <QPainter>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <ctime>
 
 #include "canvas/DrawToolFrame.h"
 #include "tests/platform/PatternOracle.h"
@@ -106,11 +113,70 @@ void BM_CopyRows(benchmark::State& state) {
     }
 }
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A square of the given edge in the middle of the picture.
+plm::Rect Square(int edge) {
+    const int left = (1200 - edge) / 2;
+    return {left, left, left + edge, left + edge};
+}
+
+void BM_DrawToolFrameEdge(benchmark::State& state) {
+    Scene& s = TheScene();
+    const plm::Rect r = Square(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        DrawToolFrame(s.tools, 0, kPattern, s.picture, r, 200);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * r.Width() * r.Height());
+}
+
+void BM_QPainterPlus(benchmark::State& state) {
+    Scene& s = TheScene();
+    const plm::Rect r = Square(static_cast<int>(state.range(0)));
+    const plm::PictureCollectionItem& item = s.tools.Items[0];
+    const plm::Rect p = item.PatternRect(kPattern);
+    // The pattern as its own image, made once, as a Qt program would hold it.
+    const QImage sheet(reinterpret_cast<const uchar*>(item.Picture.Row(0)), item.Picture.Width(),
+                       item.Picture.Height(), item.Picture.Width() * 4, QImage::Format_RGB32);
+    const QImage pattern = sheet.copy(p.left, p.top, p.Width(), p.Height());
+    QImage target(reinterpret_cast<uchar*>(s.picture.Row(0)), s.picture.Width(),
+                  s.picture.Height(), s.picture.Width() * 4, QImage::Format_RGB32);
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setOpacity(200 / 255.0);
+    const QRect to(r.left, r.top, r.Width(), r.Height());
+    const double cpu0 = ProcessCpuSeconds();
+    for (auto _ : state) {
+        painter.drawImage(to, pattern);
+        benchmark::ClobberMemory();
+    }
+    // Qt's raster engine spreads a large draw over threads, so the main thread's CPU column
+    // undercounts it: this is every thread's, per draw (compare it, or the wall time).
+    state.counters["process_us"] = benchmark::Counter(
+        (ProcessCpuSeconds() - cpu0) * 1e6, benchmark::Counter::kAvgIterations);
+    painter.end();
+    state.SetItemsProcessed(state.iterations() * r.Width() * r.Height());
+}
+
 }  // namespace
 
+BENCHMARK(BM_DrawToolFrameEdge)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
+BENCHMARK(BM_QPainterPlus)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
 BENCHMARK(BM_DrawToolFrame)->Arg(200)->Arg(255);
 BENCHMARK(BM_Oracle)->Arg(200)->Arg(255);
 BENCHMARK(BM_PixmanAdd)->Arg(200)->Arg(255);
 BENCHMARK(BM_CopyRows);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
