@@ -20,6 +20,9 @@
 
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "about/TFormAbout.h"
 #include "app/PorumeraApplication.h"
@@ -81,7 +84,10 @@ public:
 };
 
 TMainForm::TMainForm(const QString& appDir, const QString& fileName, plm::Prompts& prompts)
-    : AppDir(appDir), FileName(fileName), prompts_(prompts) {
+    : TMainForm(AppPaths::InOneFolder(appDir), fileName, prompts) {}
+
+TMainForm::TMainForm(AppPaths paths, const QString& fileName, plm::Prompts& prompts)
+    : Paths(std::move(paths)), AppDir(Paths.DataDir), FileName(fileName), prompts_(prompts) {
     setWindowTitle(ApplicationTitle());
     setAttribute(Qt::WA_QuitOnClose);
     setAcceptDrops(true);
@@ -114,7 +120,7 @@ TMainForm::TMainForm(const QString& appDir, const QString& fileName, plm::Prompt
     // The placement file: a file that cannot be read is an empty one.
     QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
-    Placed = ClampPlacement(ReadPlacement(plm::IniFile::Load(LocalPath(AppDir + "plm.cfg"))),
+    Placed = ClampPlacement(ReadPlacement(plm::IniFile::Load(LocalPath(Paths.ConfigFile))),
                             screenSize.width(), screenSize.height());
     move(Placed.X, Placed.Y);
     resize(Placed.W, Placed.H);
@@ -125,7 +131,8 @@ TMainForm::~TMainForm() {
     // never stops the program.
     const Placement out{x(), y(), width(), height(), Placed.ToolX, Placed.ToolY};
     try {
-        WritePlacement(LocalPath(AppDir + "plm.cfg"), out);
+        MakeParentFolder(Paths.ConfigFile);
+        WritePlacement(LocalPath(Paths.ConfigFile), out);
     } catch (const std::exception&) {
     }
     canvas_.reset();
@@ -253,7 +260,9 @@ void TMainForm::FormShow() {
     if (!LoadBuiltinData()) return;
 
     SetMessage(QStringLiteral("プラグイン読込開始"));
-    ScanPlugins(LocalPath(AppDir), Tools, toolForm_->PageBitmaps, [this](const std::string& name) {
+    std::vector<std::string> pluginDirs;
+    for (const QString& dir : Paths.PluginDirs) pluginDirs.push_back(LocalPath(dir));
+    ScanPluginFolders(pluginDirs, Tools, toolForm_->PageBitmaps, [this](const std::string& name) {
         SetMessage(QStringLiteral("プラグイン読み込み中 -\\") + QFile::decodeName(name.c_str()));
     });
     Tools.BuildPatterns();

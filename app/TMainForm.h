@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/AppPaths.h"
 #include "app/Placement.h"
 #include "canvas/PaintCanvas.h"
 #include "picturefiles/PictureCodec.h"
@@ -29,8 +30,10 @@ class TMainForm : public QWidget {
     Q_OBJECT
 
 public:
-    // FormCreate: reads the placement file in appDir (which ends in '/') and places the
-    // window. fileName is the first command-line argument or empty.
+    // FormCreate: reads the placement file (paths.ConfigFile) and places the window. fileName
+    // is the picture named on the command line or empty.
+    TMainForm(AppPaths paths, const QString& fileName, plm::Prompts& prompts);
+    // Data, plug-ins and plm.cfg all in appDir (which ends in '/').
     TMainForm(const QString& appDir, const QString& fileName, plm::Prompts& prompts);
     // FormDestroy: writes the placement file.
     ~TMainForm() override;
@@ -67,7 +70,8 @@ public:
     PaintCanvas& Canvas() { return *canvas_; }
     plm::DXDraw& Draw() { return *DXDraw; }
 
-    const QString AppDir;
+    const AppPaths Paths;
+    const QString AppDir;  // the folder holding dat/: Paths.DataDir
     QString FileName;
     plm::Surface Picture;
     ToolTable Tools;

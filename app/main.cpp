@@ -5,22 +5,30 @@
 
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "about/TFormAbout.h"
-#include "app/AppDir.h"
+#include "app/AppPaths.h"
 #include "app/PorumeraApplication.h"
 #include "app/TMainForm.h"
 #include "palette/TToolForm.h"
 #include "toolsets/PluginCheck.h"
 
 int main(int argc, char** argv) {
+    const AppPaths paths = LocateAppPaths();
     if (argc >= 2 && std::string(argv[1]) == "--check-plugins") {
-        // No window, and so no display, needed.
-        const std::string folder =
-            argc >= 3 ? std::string(argv[2])
-                      : std::string(QFile::encodeName(ExecutableDir()).constData()) +
-                            "plugin";
-        return RunPluginCheck(folder, std::cout);
+        // No window, and so no display, needed. Without a folder: the folders start-up reads,
+        // the user's own one being optional.
+        std::vector<PluginFolder> folders;
+        if (argc >= 3) {
+            folders.push_back({argv[2], false});
+        } else {
+            for (qsizetype i = 0; i < paths.PluginDirs.size(); ++i) {
+                folders.push_back({QFile::encodeName(paths.PluginDirs[i]).toStdString(), i > 0});
+            }
+        }
+        return RunPluginCheck(folders, std::cout);
     }
 
     PorumeraApplication app(argc, argv);
@@ -38,7 +46,7 @@ int main(int argc, char** argv) {
 
     const QStringList args = QCoreApplication::arguments();
     const QString fileName = args.size() >= 2 ? args[1] : QString();
-    auto mainForm = std::make_unique<TMainForm>(ExecutableDir(), fileName, prompts);
+    auto mainForm = std::make_unique<TMainForm>(paths, fileName, prompts);
     auto toolForm = std::make_unique<TToolForm>(prompts, mainForm.get());
     toolForm->TrackImageList = ResourceBitmap(QStringLiteral(":/art/thumb.bmp"));
     auto formAbout = std::make_unique<TFormAbout>(mainForm.get());

@@ -1,10 +1,15 @@
-// Writes the built-in data files (into the folder given first) and the window pictures (into
-// the folder given second). The output depends on nothing but this program and its fonts.
+// Writes the built-in data files (into the folder given first), the window pictures (into the
+// folder given second) and, when a third folder and an application id are given, the desktop
+// icons as <folder>/<n>x<n>/apps/<id>.png (the hicolor theme's layout). The output depends on
+// nothing but this program and its fonts.
+#include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
+#include "data/IconArt.h"
 #include "data/PaletteArt.h"
 #include "data/ToolArt.h"
 #include "data/WindowArt.h"
@@ -19,8 +24,8 @@ void Write(const std::string& folder, const std::string& name, const QImage& ima
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s DAT_FOLDER ART_FOLDER\n", argv[0]);
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: %s DAT_FOLDER ART_FOLDER [ICON_FOLDER APP_ID]\n", argv[0]);
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -38,6 +43,17 @@ int main(int argc, char** argv) {
         Write(pictures, "splash.bmp", art::RenderSplash());
         Write(pictures, "about.bmp", art::RenderAbout());
         Write(pictures, "thumb.bmp", art::RenderThumb());
+        if (argc == 5) {
+            for (const int size : art::kIconSizes) {
+                const QString folder = QString::fromLocal8Bit(argv[3]) +
+                                       QStringLiteral("/%1x%1/apps").arg(size);
+                const QString file =
+                    folder + QLatin1Char('/') + QString::fromLocal8Bit(argv[4]) + ".png";
+                if (!QDir().mkpath(folder) || !art::RenderIcon(size).save(file, "PNG")) {
+                    throw std::runtime_error("cannot write " + file.toStdString());
+                }
+            }
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the tools need, skipping those present.
+# Installs the Debian packages that are missing, skipping those present.
+#   scripts/deps.sh run    what building and running the program need (./run)
+#   scripts/deps.sh test   that, plus what the tests, benchmarks, fuzzers and packaging need
+#                          (./test; the default)
 set -euo pipefail
+profile=${1:-test}
 
-packages=(
-  cmake ninja-build g++ pkg-config git
+run_packages=(
+  cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   fonts-ipafont-gothic
+)
+test_packages=(
+  git
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev
   clang libclang-rt-14-dev
+  dpkg-dev file desktop-file-utils appstream
+  weston qt6-wayland
 )
+
+case $profile in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

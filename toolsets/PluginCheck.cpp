@@ -1,5 +1,6 @@
 #include "toolsets/PluginCheck.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -106,11 +107,20 @@ void PrintTool(std::ostream& out, int p, PluginFile& file, const PluginTool& too
 
 }  // namespace
 
-int RunPluginCheck(const std::string& folder, std::ostream& out) {
-    std::string dir = folder;
+namespace {
+
+// One folder's descriptions, counting on from setCount. 0, 1 or 2 as RunPluginCheck.
+int CheckFolder(const PluginFolder& folder, int& setCount, std::ostream& out) {
+    std::string dir = folder.Path;
     if (dir.empty() || dir.back() != '/') dir += '/';
     std::error_code ec;
     if (!std::filesystem::is_directory(std::filesystem::path(dir), ec)) {
+        // Asked without the trailing '/', which would make a file look absent.
+        const std::filesystem::path bare(dir.substr(0, dir.size() - 1));
+        if (folder.Optional && !std::filesystem::exists(std::filesystem::symlink_status(bare, ec))) {
+            out << "Plug-in folder " << dir << ": absent\n";
+            return 0;
+        }
         out << "Plug-in folder " << dir << ": not a readable folder\n";
         return 2;
     }
@@ -122,7 +132,6 @@ int RunPluginCheck(const std::string& folder, std::ostream& out) {
     out << "Plug-in folder " << dir << "\n";
     if (names.empty()) out << "no descriptions (*.plp)\n";
 
-    int setCount = kBuiltinSets;
     bool allAdded = true;
     for (const std::string& name : names) {
         PluginSet set = EvaluatePlugin(dir, name, setCount, PluginReading::EveryFile);
@@ -145,4 +154,19 @@ int RunPluginCheck(const std::string& folder, std::ostream& out) {
         for (int p = 0; p < kSetSize; ++p) PrintTool(out, p, set.Files[p + 1], set.Tools[p]);
     }
     return allAdded ? 0 : 1;
+}
+
+}  // namespace
+
+int RunPluginCheck(const std::string& folder, std::ostream& out) {
+    return RunPluginCheck(std::vector<PluginFolder>{{folder, false}}, out);
+}
+
+int RunPluginCheck(const std::vector<PluginFolder>& folders, std::ostream& out) {
+    int setCount = kBuiltinSets;
+    int status = 0;
+    for (const PluginFolder& folder : folders) {
+        status = std::max(status, CheckFolder(folder, setCount, out));
+    }
+    return status;
 }

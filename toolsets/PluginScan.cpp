@@ -328,26 +328,34 @@ int PatternsNeeded(const PluginTool& tool) {
 
 void ScanPlugins(const std::string& appDir, ToolTable& tools, std::span<plm::Surface> pageBitmaps,
                  const std::function<void(const std::string& name)>& beforeEach) {
+    const std::string pluginDir = appDir + "plugin/";
+    ScanPluginFolders(std::span<const std::string>(&pluginDir, 1), tools, pageBitmaps, beforeEach);
+}
+
+void ScanPluginFolders(std::span<const std::string> pluginDirs, ToolTable& tools,
+                       std::span<plm::Surface> pageBitmaps,
+                       const std::function<void(const std::string& name)>& beforeEach) {
     if (pageBitmaps.size() < static_cast<size_t>(kMaxSets)) {
         throw std::invalid_argument("ScanPlugins: fewer page bitmaps than sets");
     }
-    const std::string pluginDir = appDir + "plugin/";
-    for (const std::string& name : ListPluginDescriptions(pluginDir)) {
-        if (beforeEach) beforeEach(name);
-        PluginSet set = EvaluatePlugin(pluginDir, name, tools.SetCount);
-        if (set.Verdict != PluginVerdict::Added) continue;
+    for (const std::string& pluginDir : pluginDirs) {
+        for (const std::string& name : ListPluginDescriptions(pluginDir)) {
+            if (beforeEach) beforeEach(name);
+            PluginSet set = EvaluatePlugin(pluginDir, name, tools.SetCount);
+            if (set.Verdict != PluginVerdict::Added) continue;
 
-        const int s = tools.SetCount;
-        pageBitmaps[s] = std::move(set.Files[0].Bitmap);
-        for (int p = 0; p < kSetSize; ++p) {
-            const int t = s * kSetSize + p;
-            const PluginTool& tool = set.Tools[p];
-            tools.SplitMasks[t] = tool.SplitMasks;
-            tools.Animated[t] = tool.Animated;
-            tools.Items[t].Picture = std::move(set.Files[p + 1].Bitmap);
-            tools.Items[t].PatternWidth = tool.PatternWidth;
-            tools.Items[t].PatternHeight = tool.PatternHeight;
+            const int s = tools.SetCount;
+            pageBitmaps[s] = std::move(set.Files[0].Bitmap);
+            for (int p = 0; p < kSetSize; ++p) {
+                const int t = s * kSetSize + p;
+                const PluginTool& tool = set.Tools[p];
+                tools.SplitMasks[t] = tool.SplitMasks;
+                tools.Animated[t] = tool.Animated;
+                tools.Items[t].Picture = std::move(set.Files[p + 1].Bitmap);
+                tools.Items[t].PatternWidth = tool.PatternWidth;
+                tools.Items[t].PatternHeight = tool.PatternHeight;
+            }
+            tools.SetCount = s + 1;
         }
-        tools.SetCount = s + 1;
     }
 }

@@ -102,3 +102,8 @@ int PatternsNeeded(const PluginTool& tool);
 // after the scan.
 void ScanPlugins(const std::string& appDir, ToolTable& tools, std::span<plm::Surface> pageBitmaps,
                  const std::function<void(const std::string& name)>& beforeEach);
+// The same over several plug-in folders (each ending in '/'), one after the other: each
+// folder's descriptions in name order, the limit of eight sets counting them all.
+void ScanPluginFolders(std::span<const std::string> pluginDirs, ToolTable& tools,
+                       std::span<plm::Surface> pageBitmaps,
+                       const std::function<void(const std::string& name)>& beforeEach);

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The program as a user gets it: installed into a temporary prefix and unpacked from the .deb,
+# each tree moved elsewhere and made read-only, then run under Xvfb: it starts, a stroke is
+# stamped and saved through the real save dialog, it exits through its menu, and plm.cfg is
+# written into a temporary XDG_CONFIG_HOME. A plug-in in the user's folder is found, and the
+# desktop files pass desktop-file-validate and appstreamcli validate.
+# Usage: install_test.sh SOURCE_DIR BUILD_DIR [SCREENSHOT.png]
+set -euo pipefail
+src=$1
+build=$2
+shot=${3:-}
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  chmod -R u+w "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+app_id=org.example.porumera
+
+# Run as an unprivileged user when we are root: root may write into a read-only folder.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+chmod 755 "$work"
+
+# --- the two trees -----------------------------------------------------------------------
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+(cd "$build" && cpack -G DEB -B "$work/pkg" >/dev/null) || fail "cpack -G DEB"
+deb=$(ls "$work"/pkg/*.deb)
+dpkg-deb -x "$deb" "$work/deb"
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+echo "depends: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries"
+dpkg-deb -f "$deb" Depends | grep -q 'libjpeg62-turbo' || fail "Depends lacks libjpeg"
+[ -x "$work/deb/usr/bin/porumera" ] || fail "the .deb has no /usr/bin/porumera"
+
+check_files() {  # tree root (the prefix)
+  local p=$1
+  [ -x "$p/bin/porumera" ] || fail "$p/bin/porumera"
+  for f in plm.dat a0.dat b0.dat a1.dat a6.dat b1.dat b6.dat; do
+    [ -f "$p/share/porumera/dat/$f" ] || fail "$p/share/porumera/dat/$f"
+  done
+  [ -d "$p/share/porumera/plugin" ] || fail "no plug-in folder in $p/share/porumera"
+  desktop-file-validate "$p/share/applications/$app_id.desktop" || fail "desktop-file-validate"
+  grep -qx 'Exec=porumera %f' "$p/share/applications/$app_id.desktop" || fail "Exec line"
+  grep -qx 'MimeType=image/jpeg;image/bmp;' "$p/share/applications/$app_id.desktop" || fail "MimeType"
+  appstreamcli validate --no-net --pedantic "$p/share/metainfo/$app_id.metainfo.xml" >"$work/as.log" 2>&1 \
+    || { cat "$work/as.log"; fail "appstreamcli validate"; }
+  for s in 16 22 24 32 48 64 128 256; do
+    local icon="$p/share/icons/hicolor/${s}x${s}/apps/$app_id.png"
+    [ "$(identify -format '%wx%h' "$icon")" = "${s}x${s}" ] || fail "icon $icon"
+  done
+  local man="$p/share/man/man1/porumera.1"
+  [ -f "$man" ] || fail "no man page"
+  [ -z "$(groff -k -Tutf8 -man -ww -z "$man" 2>&1)" ] || { groff -k -Tutf8 -man -ww -z "$man"; fail "man page warnings"; }
+}
+check_files "$work/prefix"
+check_files "$work/deb/usr"
+echo "installed files valid in both trees"
+
+# --- a display ---------------------------------------------------------------------------
+display=""
+for n in $(seq 150 199); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free X display"
+Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+unset QT_QPA_PLATFORM
+
+find_window() {  # title -> window id, waiting up to 15 s
+  local id
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+gone() {  # title: waits until no such window is visible
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The picture: the libjpeg test photograph, enlarged so the palette fits over it.
+mkdir -m 777 "$work/pictures"
+convert "$src/tests/data/jpeg/libjpeg-turbo/testorig.jpg" -resize 640x420! "BMP3:$work/pictures/photo.bmp"
+chmod 644 "$work/pictures/photo.bmp"
+
+# The user's plug-in: a copy of the second built-in set under other names.
+make_user_plugin() {  # data home
+  local dir=$1/porumera/plugin dat=$work/prefix/share/porumera/dat
+  mkdir -p "$dir"
+  cp "$dat/b0.dat" "$dir/mypage.dat"
+  for i in 1 2 3 4 5 6; do cp "$dat/b$i.dat" "$dir/mytool$i.dat"; done
+  printf '[PLMPLUGIN]\r\nD0=mypage\r\n' >"$dir/mine.plp"
+  for i in 1 2 3 4 5 6; do printf 'D%d=mytool%d\r\n' "$i" "$i" >>"$dir/mine.plp"; done
+}
+
+# journey NAME TREE_PREFIX [PRE-WRITTEN plm.cfg CONTENTS]
+journey() {
+  local name=$1 tree=$2 cfg_text=${3:-}
+  local home=$work/home-$name ro=$work/ro-$name
+  mkdir -m 777 "$home"
+  # Moved as a whole (the data is found from the executable), then made read-only.
+  cp -a "$tree" "$ro"
+  chmod -R a-w,a+rX "$ro"
+  local env=(env HOME="$home" XDG_CONFIG_HOME="$home/cfg" XDG_DATA_HOME="$home/data"
+             XDG_RUNTIME_DIR="$home/run" DISPLAY="$DISPLAY")
+  make_user_plugin "$home/data"
+  chmod -R a+rwX "$home"
+  mkdir -m 700 "$home/run"
+  [ ${#as_user[@]} -eq 0 ] || chown nobody:nogroup "$home/run"
+  if [ -n "$cfg_text" ]; then
+    mkdir -p "$home/cfg/porumera"
+    printf '%s' "$cfg_text" >"$home/cfg/porumera/plm.cfg"
+    chmod -R a+rwX "$home/cfg"
+  fi
+
+  # The plug-in in the user's folder is found, after the program's own (empty) folder.
+  local out
+  out=$("${as_user[@]}" "${env[@]}" "$ro/bin/porumera" --check-plugins) || { echo "$out"; fail "--check-plugins"; }
+  grep -qx "Plug-in folder $ro/share/porumera/plugin/" <<<"$out" || { echo "$out"; fail "program's plug-in folder"; }
+  grep -qx "Plug-in folder $home/data/porumera/plugin/" <<<"$out" || { echo "$out"; fail "user's plug-in folder"; }
+  grep -qx "mine.plp: added as palette page 3 of 8" <<<"$out" || { echo "$out"; fail "user's plug-in not added"; }
+
+  "${as_user[@]}" "${env[@]}" "$ro/bin/porumera" "$work/pictures/photo.bmp" >"$work/$name.log" 2>&1 &
+  app_pid=$!
+  local main palette
+  main=$(find_window "ぽるめら - $work/pictures/photo.bmp") || { cat "$work/$name.log"; fail "$name: main window"; }
+  palette=$(find_window "ToolBox") || fail "$name: palette"
+  gone "バージョン情報" || fail "$name: the splash stays"
+  sleep 0.3
+  local X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$palette")"
+  local px=$X py=$Y
+  if [ -n "$cfg_text" ]; then
+    # The placement was read from the XDG folder.
+    [ "$px,$py" = "40,300" ] || fail "$name: palette at $px,$py, not where plm.cfg put it"
+  fi
+  # The first tool of the first page (cell 0 at 42..84 × 17..57), then a held stroke.
+  xdotool mousemove $((px + 63)) $((py + 37)) click 1
+  sleep 0.2
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  local mx=$X my=$Y
+  xdotool mousemove $((mx + 470)) $((my + 120)) mousedown 1
+  sleep 0.6
+  xdotool mouseup 1
+  sleep 0.2
+  xdotool mousemove $((mx + 520)) $((my + 330)) mousedown 1
+  sleep 0.4
+  xdotool mouseup 1
+  sleep 0.3
+  if [ -n "$shot" ] && [ -n "$cfg_text" ]; then
+    xdotool mousemove $((mx + 600)) $((my + 60))
+    sleep 0.3
+    # The main window alone, with the palette over the photo.
+    import -window root -crop 640x420+0+0 +repage "$shot"
+  fi
+  # Save through the palette's save button (244..362 × 93..105) and the real dialog; the
+  # JPEG filter is preselected, so the name gains ".jpg".
+  xdotool mousemove $((px + 300)) $((py + 99)) click 1
+  local dialog
+  dialog=$(find_window "画像ファイルを保存する") || fail "$name: no save dialog"
+  sleep 0.5
+  xdotool type --delay 20 "$work/pictures/stamped-$name"
+  xdotool key Return
+  for _ in $(seq 100); do [ -s "$work/pictures/stamped-$name.jpg" ] && break; sleep 0.1; done
+  [ -s "$work/pictures/stamped-$name.jpg" ] || fail "$name: nothing saved"
+  gone "画像ファイルを保存する" || fail "$name: the save dialog stays"
+  # Stamped: the saved picture is the photo's size and not the photo.
+  [ "$(identify -format '%wx%h' "$work/pictures/stamped-$name.jpg")" = "640x420" ] || fail "$name: saved size"
+  local diff
+  diff=$(compare -metric AE -fuzz 10% "$work/pictures/photo.bmp" "$work/pictures/stamped-$name.jpg" null: 2>&1 || true)
+  [ "${diff%% *}" -gt 2000 ] 2>/dev/null || fail "$name: the saved picture shows no stroke ($diff pixels differ)"
+
+  # Exit through the context menu's 終了 (mnemonic X).
+  xdotool mousemove $((mx + 600)) $((my + 380)) click 3
+  sleep 0.4
+  xdotool key x
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && { import -window root /tmp/i14fail.png; fail "$name: did not end on 終了"; }
+  wait "$app_pid" || { cat "$work/$name.log"; fail "$name: exit status"; }
+  app_pid=""
+  [ -z "$(grep -v '^$' "$work/$name.log")" ] || { cat "$work/$name.log"; fail "$name: the program wrote messages"; }
+
+  [ -f "$home/cfg/porumera/plm.cfg" ] || fail "$name: no plm.cfg in XDG_CONFIG_HOME"
+  [ "$(grep -cE '^[XYWH]=-?[0-9]+' "$home/cfg/porumera/plm.cfg")" -eq 6 ] || fail "$name: plm.cfg"
+  grep -q "^W=640.\?$" "$home/cfg/porumera/plm.cfg" || { cat "$home/cfg/porumera/plm.cfg"; fail "$name: plm.cfg lacks the width"; }
+  [ ! -e "$ro/bin/plm.cfg" ] || fail "$name: wrote into the read-only folder"
+  echo "$name: started, stamped, saved, ended; plm.cfg in XDG_CONFIG_HOME"
+}
+
+journey prefix "$work/prefix"
+journey deb "$work/deb/usr" $'[MainWindow]\nX=0\nY=0\n[ToolBox]\nX=40\nY=300\n'
+echo "install test passed"
