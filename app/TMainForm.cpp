@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSessionManager>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -115,7 +116,10 @@ TMainForm::TMainForm(AppPaths paths, const QString& fileName, plm::Prompts& prom
         mUndo->setEnabled(undo);
         mRedo->setEnabled(redo);
     };
+    canvas_->OnStrokeStart = [this] { endAgreed_ = false; };
     CreateMenu();
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager& manager) { CommitData(manager); });
 
     // The placement file: a file that cannot be read is an empty one.
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -171,6 +175,7 @@ void TMainForm::CreateMenu() {
     connect(mTransparent, &QAction::triggered, this, [this] { canvas_->mTransparentClick(); });
     connect(mSize, &QAction::triggered, this, [this] { canvas_->mSizeClick(); });
     connect(mAbout, &QAction::triggered, this, [this] { mAboutClick(); });
+    // Through closeEvent, like the window's close box: the same question guards both.
     connect(mExit, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -286,20 +291,40 @@ bool TMainForm::AskSave() {
     if (!canvas_->Modified) return true;
     switch (prompts_.YesNoCancel(this, QStringLiteral("編集中の画像を保存しますか"),
                                  QStringLiteral("確認"))) {
-        case plm::Answer::Cancel:
-            return false;
-        case plm::Answer::Yes:
-            if (toolForm_ && prompts_.RunFileDialog(this, toolForm_->SaveDialog)) {
-                toolForm_->SaveDialog.FileName = QString::fromStdString(CorrectSaveExtension(
-                    toolForm_->SaveDialog.FileName.toStdString(), toolForm_->SaveDialog.FilterIndex));
-                // A writing error abandons the whole command: it leaves through the general
-                // error report with nothing changed.
+        case plm::Answer::Yes: {
+            // Cancelling the save dialog keeps the work: the command is abandoned.
+            if (!toolForm_ || !prompts_.RunFileDialog(this, toolForm_->SaveDialog)) return false;
+            toolForm_->SaveDialog.FileName = QString::fromStdString(CorrectSaveExtension(
+                toolForm_->SaveDialog.FileName.toStdString(), toolForm_->SaveDialog.FilterIndex));
+            try {
                 WritePictureFile(toolForm_->SaveDialog.FileName);
+            } catch (const std::exception& e) {
+                // Reported here, not through the event loop: a close must not go on.
+                ReportGeneralError(prompts_, e.what());
+                return false;
             }
             return true;
-        default:
+        }
+        case plm::Answer::No:
             return true;
+        default:
+            return false;
     }
+}
+
+bool TMainForm::QueryEnd() {
+    if (endAgreed_) return true;
+    endAgreed_ = AskSave();
+    return endAgreed_;
+}
+
+void TMainForm::CommitData(QSessionManager& manager) {
+    if (!canvas_->Modified || endAgreed_) return;
+    // Without leave to interact the session ends regardless; there is no one to ask.
+    if (!manager.allowsInteraction()) return;
+    const bool end = QueryEnd();
+    manager.release();
+    if (!end) manager.cancel();
 }
 
 void TMainForm::OpenPicture() {
@@ -379,6 +404,10 @@ void TMainForm::CaptureToolPosition() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!QueryEnd()) {
+        event->ignore();  // keeps running, nothing changed
+        return;
+    }
     // The palette's place is taken before any window is destroyed.
     CaptureToolPosition();
     QWidget::closeEvent(event);

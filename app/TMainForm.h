@@ -23,6 +23,7 @@
 class QAction;
 class QMenu;
 class QScrollArea;
+class QSessionManager;
 class TFormAbout;
 class TToolForm;
 
@@ -60,6 +61,10 @@ public:
     bool LoadPictureFile(const QString& path);
     // Writes the current picture; throws plm::FileError.
     void WritePictureFile(const QString& path);
+
+    // Before the program ends (the menu's 終了, the window's close box, a session's logout):
+    // with unsaved strokes, the save question. True when the program may end.
+    bool QueryEnd();
 
     void SyncBrushSize();
     void mAboutClick();
@@ -104,8 +109,11 @@ private:
 
     void CreateMenu();
     void SetCaption();
-    // Offers to save unsaved changes; false when the command is to be abandoned.
+    // Offers to save unsaved changes; false when the command is to be abandoned: Cancel, Yes
+    // with the save dialog cancelled, or a failed save (reported here).
     bool AskSave();
+    // The session manager asks before a logout; the question may cancel it.
+    void CommitData(QSessionManager& manager);
     void SetMessage(const QString& text);
     // Closes the splash, shows the failure, and ends the program.
     void FailStartup(const QString& text, bool splashFirst);
@@ -121,6 +129,9 @@ private:
     std::unique_ptr<TFormAbout> splash_;
     bool shown_ = false;
     bool terminated_ = false;
+    // The user let the work as it stands go (a logout's question): the close that follows
+    // does not ask again. A later stroke asks anew.
+    bool endAgreed_ = false;
 };
 
 // The bitmap compiled into the executable at a resource path; empty if it is not there.

@@ -236,6 +236,7 @@ void PaintCanvas::DXDrawMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers,
         lastPatternB_ = LastPattern(animatedB, v);
     }
     timer_.SetEnabled(true);
+    if (OnStrokeStart) OnStrokeStart();
 }
 
 void PaintCanvas::DXTimerTimer() {

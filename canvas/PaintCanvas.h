@@ -40,6 +40,8 @@ public:
 
     // Set by every press that starts a stroke; opening and saving clear it.
     bool Modified = false;
+    // Raised by every press that starts a stroke, after Modified is set.
+    std::function<void()> OnStrokeStart;
 
     // Handlers of the drawing control (connected by the constructor).
     void DXDrawInitializeSurface();

@@ -66,17 +66,37 @@ TEST_F(Commands, CancelledSaveQuestionLeavesEverything) {
     EXPECT_EQ(Current(), stroked);
 }
 
-TEST_F(Commands, YesThenCancelledDialogWritesNothingAndOpens) {
+// Yes asks to keep the work: when it is then not saved, nothing is opened over it.
+TEST_F(Commands, YesThenCancelledDialogIsACancel) {
     Stroke(50, 50);
+    const plm::Surface stroked = Current();
     prompts.answers = {Answer::Yes};
     prompts.dialogs = {CancelDialog()};
     const auto before = QDir(appDir).entryList(QDir::Files);
     main->FileName = second;
     main->OpenPicture();
     EXPECT_EQ(QDir(appDir).entryList(QDir::Files), before);
-    EXPECT_FALSE(main->Modified());
-    EXPECT_EQ(Current().Width(), 120);
-    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + second);
+    EXPECT_TRUE(main->Modified());
+    EXPECT_TRUE(main->mUndo->isEnabled());
+    EXPECT_EQ(Current(), stroked);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
+}
+
+// Yes and a save that fails: the reason is shown and nothing is opened over the work.
+TEST_F(Commands, YesThenFailedSaveOpensNothing) {
+    Stroke(50, 50);
+    const plm::Surface stroked = Current();
+    prompts.answers = {Answer::Yes};
+    prompts.dialogs = {Choose(appDir + "missing/kept", 2)};
+    main->FileName = second;
+    main->OpenPicture();
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[1].text,
+              QStringLiteral("「") + appDir +
+                  QStringLiteral("missing/kept.jpg」を保存できませんでした。\n保存先のフォルダがありません。"));
+    EXPECT_TRUE(main->Modified());
+    EXPECT_EQ(Current(), stroked);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
 }
 
 TEST_F(Commands, YesSavesWithTheCorrectedNameThenOpens) {
