@@ -1,7 +1,7 @@
-// Program entry: the splash first, then the main window, the palette and the about box, then
-// the message loop. "--check-plugins [folder]" checks plug-in descriptions without a window.
+// Program entry: the command line first (--help, --version and --check-plugins need no
+// display), then the splash, the main window, the palette and the about box, then the message
+// loop.
 #include <QFile>
-#include <QStringList>
 
 #include <iostream>
 #include <memory>
@@ -10,19 +10,35 @@
 
 #include "about/TFormAbout.h"
 #include "app/AppPaths.h"
+#include "app/CommandLine.h"
 #include "app/PorumeraApplication.h"
 #include "app/TMainForm.h"
 #include "palette/TToolForm.h"
 #include "toolsets/PluginCheck.h"
 
 int main(int argc, char** argv) {
+    // Everything up to the application object works without a display.
+    const CommandLine cl = ParseCommandLine(argc, argv);
+    switch (cl.What) {
+        case CommandLine::Action::Help:
+            std::cout << UsageText();
+            return 0;
+        case CommandLine::Action::Version:
+            std::cout << VersionText();
+            return 0;
+        case CommandLine::Action::BadOption:
+            std::cerr << BadOptionText(cl.BadOption);
+            return 2;
+        case CommandLine::Action::CheckPlugins:
+        case CommandLine::Action::Run:
+            break;
+    }
     const AppPaths paths = LocateAppPaths();
-    if (argc >= 2 && std::string(argv[1]) == "--check-plugins") {
-        // No window, and so no display, needed. Without a folder: the folders start-up reads,
-        // the user's own one being optional.
+    if (cl.What == CommandLine::Action::CheckPlugins) {
+        // Without a folder: the folders start-up reads, the user's own one being optional.
         std::vector<PluginFolder> folders;
-        if (argc >= 3) {
-            folders.push_back({argv[2], false});
+        if (cl.PluginFolder) {
+            folders.push_back({*cl.PluginFolder, false});
         } else {
             for (qsizetype i = 0; i < paths.PluginDirs.size(); ++i) {
                 folders.push_back({QFile::encodeName(paths.PluginDirs[i]).toStdString(), i > 0});
@@ -44,9 +60,7 @@ int main(int argc, char** argv) {
     splash->show();
     QCoreApplication::processEvents();
 
-    const QStringList args = QCoreApplication::arguments();
-    const QString fileName = args.size() >= 2 ? args[1] : QString();
-    auto mainForm = std::make_unique<TMainForm>(paths, fileName, prompts);
+    auto mainForm = std::make_unique<TMainForm>(paths, cl.Picture, prompts);
     auto toolForm = std::make_unique<TToolForm>(prompts, mainForm.get());
     toolForm->TrackImageList = ResourceBitmap(QStringLiteral(":/art/thumb.bmp"));
     auto formAbout = std::make_unique<TFormAbout>(mainForm.get());

@@ -3,7 +3,8 @@
 # each tree moved elsewhere and made read-only, then run under Xvfb: it starts, a stroke is
 # stamped and saved through the real save dialog, it exits through its menu, and plm.cfg is
 # written into a temporary XDG_CONFIG_HOME. A plug-in in the user's folder is found, and the
-# desktop files pass desktop-file-validate and appstreamcli validate.
+# desktop files pass desktop-file-validate and appstreamcli validate. The installed program
+# answers --help without a display.
 # Usage: install_test.sh SOURCE_DIR BUILD_DIR [SCREENSHOT.png]
 set -euo pipefail
 src=$1
@@ -106,9 +107,9 @@ make_user_plugin() {  # data home
   for i in 1 2 3 4 5 6; do printf 'D%d=mytool%d\r\n' "$i" "$i" >>"$dir/mine.plp"; done
 }
 
-# journey NAME TREE_PREFIX [PRE-WRITTEN plm.cfg CONTENTS]
+# journey NAME TREE_PREFIX PICTURE-ARGUMENT [PRE-WRITTEN plm.cfg CONTENTS]
 journey() {
-  local name=$1 tree=$2 cfg_text=${3:-}
+  local name=$1 tree=$2 picture=$3 cfg_text=${4:-}
   local home=$work/home-$name ro=$work/ro-$name
   mkdir -m 777 "$home"
   # Moved as a whole (the data is found from the executable), then made read-only.
@@ -126,6 +127,7 @@ journey() {
     chmod -R a+rwX "$home/cfg"
   fi
 
+  env -u DISPLAY "$ro/bin/porumera" --help | grep -q '^使い方: porumera' || fail "$name: --help"
   # The plug-in in the user's folder is found, after the program's own (empty) folder.
   local out
   out=$("${as_user[@]}" "${env[@]}" "$ro/bin/porumera" --check-plugins) || { echo "$out"; fail "--check-plugins"; }
@@ -133,7 +135,7 @@ journey() {
   grep -qx "Plug-in folder $home/data/porumera/plugin/" <<<"$out" || { echo "$out"; fail "user's plug-in folder"; }
   grep -qx "mine.plp: added as palette page 3 of 8" <<<"$out" || { echo "$out"; fail "user's plug-in not added"; }
 
-  "${as_user[@]}" "${env[@]}" "$ro/bin/porumera" "$work/pictures/photo.bmp" >"$work/$name.log" 2>&1 &
+  "${as_user[@]}" "${env[@]}" "$ro/bin/porumera" "$picture" >"$work/$name.log" 2>&1 &
   app_pid=$!
   local main palette
   main=$(find_window "ぽるめら - $work/pictures/photo.bmp") || { cat "$work/$name.log"; fail "$name: main window"; }
@@ -200,6 +202,7 @@ journey() {
   echo "$name: started, stamped, saved, ended; plm.cfg in XDG_CONFIG_HOME"
 }
 
-journey prefix "$work/prefix"
-journey deb "$work/deb/usr" $'[MainWindow]\nX=0\nY=0\n[ToolBox]\nX=40\nY=300\n'
+journey prefix "$work/prefix" "$work/pictures/photo.bmp"
+# As a file manager passes it: a file:// URL opens like the path.
+journey deb "$work/deb/usr" "file://$work/pictures/photo.bmp" $'[MainWindow]\nX=0\nY=0\n[ToolBox]\nX=40\nY=300\n'
 echo "install test passed"

@@ -1,0 +1,29 @@
+#pragma once
+// The command line, read before any window (and so any display) exists:
+//   porumera [picture]                 the picture as a path or a file:// URL
+//   porumera --check-plugins [folder]  the plug-in checker
+//   porumera --help | -h | --version
+// Qt's own options (-platform name, -style name, …) are left to Qt; any other option is an
+// error that prints the usage on standard error.
+#include <QString>
+
+#include <optional>
+#include <string>
+
+struct CommandLine {
+    enum class Action { Run, Help, Version, CheckPlugins, BadOption };
+    Action What = Action::Run;
+    QString Picture;                          // Run: the first picture named, or empty
+    std::optional<std::string> PluginFolder;  // CheckPlugins: the folder named, if any
+    std::string BadOption;                    // BadOption: the option as given
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// A file:// URL as the local path it names; anything else as it is.
+QString PicturePath(const QString& argument);
+
+// The texts printed for --help (and, on standard error, for a bad option) and --version.
+std::string UsageText();
+std::string VersionText();
+std::string BadOptionText(const std::string& option);

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The real executable in a plain terminal: no display, no Wayland, no Qt platform chosen.
+# --help and --version print and exit 0, an unknown option prints the usage on standard error
+# and exits 2, --check-plugins works without a display too.
+# Usage: cli_test.sh PORUMERA
+set -euo pipefail
+exe=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+run() {  # args... -> $work/out, $work/err, $status
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work" "$exe" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+  set -e
+}
+
+run --help
+[ "$status" -eq 0 ] || fail "--help exits $status"
+head -n 1 "$work/out" | grep -qx '使い方: porumera \[画像ファイル\]' || { cat "$work/out"; fail "--help text"; }
+[ ! -s "$work/err" ] || { cat "$work/err"; fail "--help wrote to standard error"; }
+
+run --version
+[ "$status" -eq 0 ] || fail "--version exits $status"
+grep -qx 'ぽるめら (porumera) [0-9][0-9.]*' "$work/out" || { cat "$work/out"; fail "--version text"; }
+
+run --no-such-option
+[ "$status" -eq 2 ] || fail "an unknown option exits $status"
+[ ! -s "$work/out" ] || fail "an unknown option wrote to standard output"
+head -n 1 "$work/err" | grep -qx 'porumera: 不明なオプションです: --no-such-option' || { cat "$work/err"; fail "bad option text"; }
+grep -q '^使い方: porumera' "$work/err" || fail "no usage on standard error"
+
+run --check-plugins "$work/none"
+[ "$status" -eq 2 ] || { cat "$work/out" "$work/err"; fail "--check-plugins on a missing folder exits $status"; }
+run --check-plugins
+[ "$status" -eq 0 ] || { cat "$work/out" "$work/err"; fail "--check-plugins exits $status"; }
+grep -q "^Plug-in folder $work/.local/share/porumera/plugin/: absent" "$work/out" \
+  || { cat "$work/out"; fail "--check-plugins does not name the user's folder"; }
+echo "command line test passed"
