@@ -228,7 +228,10 @@ bool TMainForm::LoadBuiltinData() {
                     toolForm_->PageBitmaps[static_cast<std::size_t>(f.index)] = std::move(bitmap);
                     break;
                 case BuiltinKind::Tool:
-                    Tools.Items[static_cast<std::size_t>(f.index)].Picture = std::move(bitmap);
+                    // Read whole to check it; held only while its tools are drawn.
+                    Tools.Items[static_cast<std::size_t>(f.index)].SetPictureFile(
+                        LocalPath(AppDir + QString::fromStdString(f.path)), bitmap.Width(),
+                        bitmap.Height());
                     break;
             }
         }
@@ -240,7 +243,7 @@ bool TMainForm::LoadBuiltinData() {
     // A data file narrower than 4 pixels is damaged.
     bool ok = toolForm_->Skin.Width() >= 4;
     for (int page = 0; page < kBuiltinSets; ++page) ok = ok && toolForm_->PageBitmaps[page].Width() >= 4;
-    for (int t = 0; t < kBuiltinSets * kSetSize; ++t) ok = ok && Tools.Items[t].Picture.Width() >= 4;
+    for (int t = 0; t < kBuiltinSets * kSetSize; ++t) ok = ok && Tools.Items[t].PictureWidth() >= 4;
     if (!ok) {
         FailStartup(kReadFailed, false);
         return false;

@@ -3,6 +3,8 @@
 // loop.
 #include <QFile>
 
+#include <malloc.h>
+
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,6 +19,10 @@
 #include "toolsets/PluginCheck.h"
 
 int main(int argc, char** argv) {
+    // Large buffers (pictures, tool sheets) get their own mappings and go back to the system
+    // when freed, so resident memory follows what is held: glibc would otherwise raise this
+    // threshold after the first large free and keep later ones in its heap.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // Everything up to the application object works without a display.
     const CommandLine cl = ParseCommandLine(argc, argv);
     switch (cl.What) {

@@ -17,5 +17,6 @@ void DrawToolFrame(const ToolTable& tools, int t, int n, plm::Surface& d, const 
     const plm::Rect subP =
         subK >= 0 && subK < count ? item.PatternRect(static_cast<int>(subK)) : plm::Rect{};
     const plm::Rect addP = n >= 0 && n < count ? item.PatternRect(n) : plm::Rect{};
-    plm::DrawPatternPair(d, r, item.Picture, subP, subAlpha, addP, o);
+    if (subP.Empty() && addP.Empty()) return;  // nothing to draw: the sheet need not be read
+    plm::DrawPatternPair(d, r, tools.Sheet(t), subP, subAlpha, addP, o);
 }

@@ -351,7 +351,9 @@ void ScanPluginFolders(std::span<const std::string> pluginDirs, ToolTable& tools
                 const PluginTool& tool = set.Tools[p];
                 tools.SplitMasks[t] = tool.SplitMasks;
                 tools.Animated[t] = tool.Animated;
-                tools.Items[t].Picture = std::move(set.Files[p + 1].Bitmap);
+                // Checked whole; held only while drawn.
+                const PluginFile& file = set.Files[p + 1];
+                tools.Items[t].SetPictureFile(file.Path, file.Bitmap.Width(), file.Bitmap.Height());
                 tools.Items[t].PatternWidth = tool.PatternWidth;
                 tools.Items[t].PatternHeight = tool.PatternHeight;
             }

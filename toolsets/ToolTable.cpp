@@ -19,6 +19,25 @@ void ToolTable::BuildPatterns() {
     for (plm::PictureCollectionItem& item : Items) item.Restore();
 }
 
+const plm::Surface& ToolTable::Sheet(int t) const {
+    const plm::PictureCollectionItem& item = Items[static_cast<std::size_t>(t)];
+    lastDrawn_[static_cast<std::size_t>(t)] = ++draws_;
+    if (!item.FromFile() || item.SheetHeld()) return item.Sheet();
+    // About to read one more: let go of the least recently drawn beyond the limit.
+    int held = 0;
+    for (const plm::PictureCollectionItem& other : Items) held += other.SheetHeld() ? 1 : 0;
+    while (held >= HeldSheets) {
+        std::size_t oldest = Items.size();
+        for (std::size_t k = 0; k < Items.size(); ++k) {
+            if (Items[k].SheetHeld() && (oldest == Items.size() || lastDrawn_[k] < lastDrawn_[oldest]))
+                oldest = k;
+        }
+        Items[oldest].ReleasePicture();
+        --held;
+    }
+    return item.Sheet();
+}
+
 const std::vector<BuiltinFile>& BuiltinFiles() {
     static const std::vector<BuiltinFile> files = [] {
         std::vector<BuiltinFile> list{{"dat/plm.dat", BuiltinKind::Skin, 0},

@@ -2,6 +2,7 @@
 // The tool table: 48 tools in up to eight sets of six, each a picture-collection item with
 // two flags, and the built-in data files.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct ToolTable {
 
     // Divides every item's picture into patterns.
     void BuildPatterns();
+
+    // Tool t's sheet for drawing. Sheets read from files are read when first drawn; of those,
+    // only the HeldSheets most recently drawn stay in memory, so memory follows what is drawn.
+    const plm::Surface& Sheet(int t) const;
+    static constexpr int HeldSheets = 12;  // two full pages: a pair may come from two pages
+
+private:
+    mutable std::array<uint64_t, kToolCount> lastDrawn_{};
+    mutable uint64_t draws_ = 0;
 };
 
 // The built-in data files in their loading order, relative to AppDir with '/' separators.

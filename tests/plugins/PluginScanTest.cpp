@@ -79,7 +79,7 @@ void ExpectUntouched(const ToolTable& tools, const Pages& pages) {
     EXPECT_EQ(tools.SplitMasks, fresh.SplitMasks);
     EXPECT_EQ(tools.Animated, fresh.Animated);
     for (int t = 0; t < kToolCount; ++t) {
-        EXPECT_EQ(tools.Items[t].Picture, fresh.Items[t].Picture) << "tool " << t;
+        EXPECT_EQ(tools.Items[t].Sheet(), fresh.Items[t].Sheet()) << "tool " << t;
         EXPECT_EQ(tools.Items[t].PatternWidth, fresh.Items[t].PatternWidth) << "tool " << t;
         EXPECT_EQ(tools.Items[t].PatternHeight, fresh.Items[t].PatternHeight) << "tool " << t;
     }
@@ -103,14 +103,14 @@ const std::vector<ScanCase>& Cases() {
          {"a.plp"},
          [](const ToolTable& tools, const Pages& pages) {
              EXPECT_EQ(Color(pages[2]), 0x100u);
-             for (int p = 0; p < 6; ++p) EXPECT_EQ(Color(tools.Items[12 + p].Picture), 0x101u + p);
+             for (int p = 0; p < 6; ++p) EXPECT_EQ(Color(tools.Items[12 + p].Sheet()), 0x101u + p);
              EXPECT_EQ(tools.SplitMasks[14], 1);
              EXPECT_EQ(tools.Animated[12], 1);
              EXPECT_EQ(tools.Items[15].PatternWidth, 16);
              EXPECT_EQ(tools.Items[16].PatternHeight, 32);
              EXPECT_EQ(tools.Items[17].PatternWidth, 200);  // not an integer: the default
              EXPECT_EQ(tools.Items[12].PatternHeight, 200);
-             EXPECT_TRUE(tools.Items[18].Picture.Empty());
+             EXPECT_TRUE(tools.Items[18].Sheet().Empty());
          },
          0,
          {"a.plp: added as palette page 3 of 8", "  page: D0 \"a0\" (a0.dat), 8x8",
@@ -192,7 +192,7 @@ const std::vector<ScanCase>& Cases() {
              const std::array<uint32_t, 6> expected = {0xA, 0xB, 0xC, 0xD, 0xE, 0xF};
              for (int s = 2; s < 8; ++s) EXPECT_EQ(Color(pages[s]), expected[s - 2]) << "page " << s;
              EXPECT_TRUE(pages[8].Empty());
-             EXPECT_EQ(Color(tools.Items[47].Picture), 0x106u);
+             EXPECT_EQ(Color(tools.Items[47].Sheet()), 0x106u);
          },
          1,
          {"a.plp: added as palette page 3 of 8", "g.plp: added as palette page 8 of 8",
@@ -228,7 +228,7 @@ const std::vector<ScanCase>& Cases() {
          {"a.plp", "b.plp"},
          [](const ToolTable& tools, const Pages& pages) {
              EXPECT_EQ(Color(pages[2]), 0x200u);
-             EXPECT_EQ(Color(tools.Items[12].Picture), 0x201u);
+             EXPECT_EQ(Color(tools.Items[12].Sheet()), 0x201u);
              EXPECT_EQ(tools.SplitMasks[12], 0);
              EXPECT_EQ(tools.Animated[12], 0);
              EXPECT_EQ(tools.Items[12].PatternWidth, 200);
@@ -256,7 +256,7 @@ const std::vector<ScanCase>& Cases() {
          3,
          {"a.plp"},
          [](const ToolTable& tools, const Pages&) {
-             EXPECT_EQ(Color(tools.Items[12].Picture), 0x777u);
+             EXPECT_EQ(Color(tools.Items[12].Sheet()), 0x777u);
          },
          0,
          {"  tool 1: D1 \"" + kUtf8Name + "\" (" + kUtf8Name + ".dat), T1=0 M1=0 W1=200 H1=200"}},
@@ -270,7 +270,7 @@ const std::vector<ScanCase>& Cases() {
          {"a.plp"},
          [](const ToolTable& tools, const Pages& pages) {
              EXPECT_EQ(Color(pages[2]), 0x500u);
-             EXPECT_EQ(Color(tools.Items[12].Picture), 0x501u);
+             EXPECT_EQ(Color(tools.Items[12].Sheet()), 0x501u);
          },
          0,
          {"  page: D0 \"P0\" (p0.dat), 8x8", "  tool 1: D1 \"U\" (u.DAT), T1=0 M1=0 W1=200 H1=200"}},
@@ -284,9 +284,9 @@ const std::vector<ScanCase>& Cases() {
          3,
          {"a.plp"},
          [](const ToolTable& tools, const Pages&) {
-             EXPECT_EQ(Color(tools.Items[12].Picture), 0x601u);
-             EXPECT_EQ(Color(tools.Items[13].Picture), 0x602u);
-             EXPECT_EQ(Color(tools.Items[14].Picture), 0x603u);
+             EXPECT_EQ(Color(tools.Items[12].Sheet()), 0x601u);
+             EXPECT_EQ(Color(tools.Items[13].Sheet()), 0x602u);
+             EXPECT_EQ(Color(tools.Items[14].Sheet()), 0x603u);
          },
          0,
          {"  tool 1: D1 \"sub\\s1\" (sub/s1.dat), T1=0 M1=0 W1=200 H1=200",
@@ -317,8 +317,8 @@ const std::vector<ScanCase>& Cases() {
          3,
          {"a.plp"},
          [](const ToolTable& tools, const Pages&) {
-             EXPECT_EQ(Color(tools.Items[12].Picture), 0x801u);
-             EXPECT_EQ(Color(tools.Items[13].Picture), 0x802u);
+             EXPECT_EQ(Color(tools.Items[12].Sheet()), 0x801u);
+             EXPECT_EQ(Color(tools.Items[13].Sheet()), 0x802u);
          },
          0,
          {"  tool 1: D1 \"" + kUtf8Name + "\" (" + kUtf8Name + ".dat), T1=0 M1=0 W1=200 H1=200",
