@@ -137,6 +137,18 @@ TEST_F(Exit, WithoutStrokesNothingIsAsked) {
     EXPECT_TRUE(QFileInfo::exists(Cfg()));
 }
 
+// plm.cfg goes through the same writer as pictures: kept behind a link, it stays there.
+TEST_F(Exit, PlacementFileBehindALinkStaysThere) {
+    ASSERT_TRUE(QDir().mkpath(appDir + "elsewhere"));
+    ASSERT_TRUE(QFile::link(appDir + "elsewhere/real.cfg", Cfg()));
+    EXPECT_TRUE(End(true));
+    Destroy();
+    EXPECT_TRUE(QFileInfo(Cfg()).isSymLink());
+    QFile real(appDir + "elsewhere/real.cfg");
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(real.readAll().startsWith("[MainWindow]"));
+}
+
 // Yes, and the save fails: the message names the file and the reason, and the program stays.
 TEST_F(Exit, FailedSaveKeepsTheProgramRunning) {
     Stroke(60, 60);
