@@ -108,13 +108,12 @@ void PaintCanvas::DXDrawFinalizeSurface() { DXDrawInitializeSurface(); }
 
 void PaintCanvas::DXDrawRestoreSurface() {
     Surfaces& s = surfaces_;
-    s.picture.SetSize(picture_.Width(), picture_.Height());
-    s.picture.LoadBitmap(picture_);
-    s.backup.SetSize(s.picture.Width(), s.picture.Height());
-    s.scratch.SetSize(s.picture.Width(), s.picture.Height());
-    s.edit.SetSize(s.picture.Width(), s.picture.Height());
-    plm::CopySurface(s.edit, 0, 0, s.picture);
-    plm::CopySurface(s.backup, 0, 0, s.picture);
+    const plm::Surface& picture = PictureSurface();
+    s.backup.SetSize(picture.Width(), picture.Height());
+    s.scratch.SetSize(picture.Width(), picture.Height());
+    s.edit.SetSize(picture.Width(), picture.Height());
+    plm::CopySurface(s.edit, 0, 0, picture);
+    plm::CopySurface(s.backup, 0, 0, picture);
     historyDiff_ = {};
     scratchDiff_ = kEverything;  // resized: black, not the picture
     backDiff_ = kEverything;     // the control blackened it
@@ -169,22 +168,21 @@ void PaintCanvas::EditChanged(const plm::Rect& r) {
 // --- display -------------------------------------------------------------------------------
 
 void PaintCanvas::Present(const plm::Surface& src, const plm::Rect& srcDiff) {
-    const plm::Surface& back = draw_.BackSurface();
-    if (back.Width() != backWidth_ || back.Height() != backHeight_) {
+    if (draw_.width() != backWidth_ || draw_.height() != backHeight_ ||
+        draw_.ShowsBackSurface()) {
         backDiff_ = kEverything;
-        backWidth_ = back.Width();
-        backHeight_ = back.Height();
+        backWidth_ = draw_.width();
+        backHeight_ = draw_.height();
     }
-    // The back surface equals the current picture outside backDiff_, src outside srcDiff, so
-    // only their union is copied: not their bounding box, as a preview move far away would
-    // copy everything between the two stamps, and not the overlap twice.
+    // The screen equals the current picture outside backDiff_, src outside srcDiff, so only
+    // their union is repainted: not their bounding box, as a preview move far away would
+    // repaint everything between the two stamps, and not the overlap twice.
     const plm::Rect old = Clip(backDiff_, src);
-    draw_.CopyToBack(src, old);
     plm::Rect parts[4];
-    for (int k = 0, n = Subtract(Clip(srcDiff, src), old, parts); k < n; ++k)
-        draw_.CopyToBack(src, parts[k]);
+    const int n = Subtract(Clip(srcDiff, src), old, parts);
+    for (int k = 0; k < n; ++k) draw_.Invalidate(parts[k]);
+    draw_.Present(src, old);
     backDiff_ = srcDiff;
-    draw_.Flip();
 }
 
 void PaintCanvas::FormPaint() {

@@ -7,9 +7,10 @@
 // Display. What reaches the screen is exactly what whole-surface copies of the current picture,
 // the preview composition or the edited surface would give, but only the rectangles that can
 // differ are copied and presented, so a preview costs the same over any picture size. Between
-// strokes ScratchSurface holds the preview composition; the canvas tracks where it and the back
-// surface may differ from the current picture, and where EditSurface and BackupSurface may
-// differ from each other, and copies only those rectangles.
+// strokes ScratchSurface holds the preview composition; the canvas tracks where it and the
+// screen may differ from the current picture, and where EditSurface and BackupSurface may
+// differ from each other, and copies and repaints only those rectangles. The control presents
+// the working surfaces themselves, so no surface is copied whole for the screen.
 #include <QtGlobal>
 #include <functional>
 
@@ -83,7 +84,9 @@ public:
     bool StrokeRunning() const { return timer_.Enabled(); }
     plm::DXTimer& Timer() { return timer_; }
 
-    const plm::Surface& PictureSurface() const { return surfaces_.picture; }
+    // The main window's Picture itself: it holds exactly what PictureSurface would be loaded
+    // with, so the two share one buffer (a picture is replaced only by opening, which restores).
+    const plm::Surface& PictureSurface() const { return picture_; }
     const plm::Surface& EditSurface() const { return surfaces_.edit; }
     const plm::Surface& BackupSurface() const { return surfaces_.backup; }
     const plm::Surface& ScratchSurface() const { return surfaces_.scratch; }
@@ -101,7 +104,7 @@ public:
 
 private:
     struct Surfaces {
-        plm::Surface picture, edit, backup, scratch;
+        plm::Surface edit, backup, scratch;
     };
 
     plm::Surface& Current() { return undo_ ? surfaces_.edit : surfaces_.backup; }
@@ -113,8 +116,8 @@ private:
     void DrawStrokeFrame();
     // Records that EditSurface changed inside r.
     void EditChanged(const plm::Rect& r);
-    // Puts src on the back surface, given that src equals the current picture outside srcDiff,
-    // and flips.
+    // Shows src, given that src equals the current picture outside srcDiff: the control
+    // presents src itself, repainting where the screen may differ from it.
     void Present(const plm::Surface& src, const plm::Rect& srcDiff);
 
     plm::DXDraw& draw_;
@@ -140,10 +143,10 @@ private:
 
     // Where EditSurface and BackupSurface may differ.
     plm::Rect historyDiff_;
-    // Where ScratchSurface and the back surface may differ from the current picture.
+    // Where ScratchSurface and the screen may differ from the current picture.
     plm::Rect scratchDiff_;
     plm::Rect backDiff_;
-    // The back surface's size when backDiff_ was last brought up to date; a resize blackens it.
+    // The control's size when backDiff_ was last brought up to date; a resize blackens it.
     int backWidth_ = -1;
     int backHeight_ = -1;
 };

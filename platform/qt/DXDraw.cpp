@@ -32,7 +32,6 @@ DXDraw::~DXDraw() = default;
 
 void DXDraw::Initialize() {
     if (initialized_) return;
-    back_.SetSize(width(), height());
     initialized_ = true;
     if (OnInitializeSurface) OnInitializeSurface();
     Restore();
@@ -43,14 +42,17 @@ void DXDraw::Finalize() {
     if (OnFinalizeSurface) OnFinalizeSurface();
     initialized_ = false;
     back_ = Surface{};
+    shown_ = nullptr;
     pending_ = QRegion();
     update();
 }
 
 void DXDraw::Restore() {
     if (!initialized_) return;
-    back_.Fill(0);
-    Invalidate(back_.Bounds());
+    // Black at the control's size until something else is presented.
+    back_.SetSize(width(), height());
+    shown_ = nullptr;
+    Invalidate({0, 0, width(), height()});
     update();  // the whole window area shows black, also beyond the surface
     if (OnRestoreCollection) OnRestoreCollection();
     if (OnRestoreSurface) OnRestoreSurface();
@@ -59,28 +61,52 @@ void DXDraw::Restore() {
 void DXDraw::SetSurfaceSize(int width, int height) {
     setFixedSize(std::max(width, 0), std::max(height, 0));
     // resizeEvent only comes while shown; the surface follows at once either way.
-    if (initialized_ && (back_.Width() != this->width() || back_.Height() != this->height())) {
-        back_.SetSize(this->width(), this->height());
-        Invalidate(back_.Bounds());
-    }
+    FollowSize();
 }
 
 void DXDraw::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (initialized_ && (back_.Width() != width() || back_.Height() != height())) {
+    FollowSize();
+}
+
+void DXDraw::FollowSize() {
+    // A back surface already made follows the control's size (black); one not yet made is made
+    // at the right size when asked for.
+    if (initialized_ && !back_.Empty() &&
+        (back_.Width() != width() || back_.Height() != height())) {
         back_.SetSize(width(), height());
-        Invalidate(back_.Bounds());
+        Invalidate({0, 0, width(), height()});
     }
+}
+
+Surface& DXDraw::BackSurface() {
+    if (initialized_ && (back_.Width() != width() || back_.Height() != height()))
+        back_.SetSize(width(), height());
+    if (shown_ != nullptr) {
+        shown_ = nullptr;
+        Invalidate({0, 0, width(), height()});
+    }
+    return back_;
 }
 
 void DXDraw::Invalidate(const Rect& r) {
     const int l = std::max(r.left, 0), t = std::max(r.top, 0);
-    const int rr = std::min(r.right, back_.Width()), b = std::min(r.bottom, back_.Height());
-    if (l < rr && t < b) pending_ += QRect(l, t, rr - l, b - t);
+    const int rr = std::min(r.right, width()), b = std::min(r.bottom, height());
+    if (initialized_ && l < rr && t < b) pending_ += QRect(l, t, rr - l, b - t);
+}
+
+void DXDraw::Present(const Surface& src, const Rect& r) {
+    // An empty surface would leave what the control shows as it is.
+    if (!src.Empty()) {
+        shown_ = &src;
+        back_ = Surface{};  // not needed until asked for again
+    }
+    Invalidate(r);
+    Flip();
 }
 
 void DXDraw::CopyToBack(const Surface& src, const Rect& r) {
-    CopyRect(back_, r.left, r.top, src, r);
+    CopyRect(BackSurface(), r.left, r.top, src, r);
     // Only what both surfaces hold was copied.
     Invalidate({std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, src.Width()),
                 std::min(r.bottom, src.Height())});
@@ -95,13 +121,14 @@ void DXDraw::Flip() {
 void DXDraw::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
-    if (back_.Empty()) {
+    const Surface& shown = Shown();
+    if (shown.Empty()) {
         painter.fillRect(area, Qt::black);
         return;
     }
     // A view of the surface's memory, no copy: only the asked-for rectangle is converted.
-    const QImage image(reinterpret_cast<const uchar*>(back_.Row(0)), back_.Width(),
-                       back_.Height(), back_.Width() * 4, QImage::Format_RGB32);
+    const QImage image(reinterpret_cast<const uchar*>(shown.Row(0)), shown.Width(),
+                       shown.Height(), shown.Width() * 4, QImage::Format_RGB32);
     const QRect inside = area & image.rect();
     for (const QRect& r : event->region()) {
         const QRect part = r & inside;

@@ -1,8 +1,11 @@
 #pragma once
-// The drawing control: a widget that owns the back surface and presents it. Drawing code changes
-// the back surface, marks what it changed, and flips; only the marked rectangles are repainted,
-// so presenting a small change costs the same over a small or a large surface. Whatever is
-// repainted comes from the back surface, so the screen always matches a whole-surface present.
+// The drawing control: a widget that presents a surface. Drawing code either changes the
+// control's own back surface, marks what it changed and flips, or presents a surface of its own
+// straight away (Present), without copying it into the back surface first: the back surface is
+// only made when asked for, so a picture is not held once more for the screen. Only the marked
+// rectangles are repainted, so presenting a small change costs the same over a small or a large
+// surface; whatever is repainted comes from the shown surface, so the screen matches a
+// whole-surface present of it.
 #include <QRegion>
 #include <QWidget>
 #include <functional>
@@ -36,12 +39,20 @@ public:
     // size gives a black back surface.
     void SetSurfaceSize(int width, int height);
 
-    Surface& BackSurface() { return back_; }
-    const Surface& BackSurface() const { return back_; }
-    // Records that r of the back surface changed since the last flip (clipped to it).
+    // The control's own surface, at its size (black when first asked for). Asking for it makes
+    // it the shown surface again.
+    Surface& BackSurface();
+    // What the control presents: the back surface, or the surface last given to Present.
+    const Surface& Shown() const { return shown_ != nullptr ? *shown_ : back_; }
+    bool ShowsBackSurface() const { return shown_ == nullptr; }
+    // Records that r of the shown surface changed since the last flip (clipped to the control).
     void Invalidate(const Rect& r);
     // Copies r of src onto the back surface at the same place and records the change.
     void CopyToBack(const Surface& src, const Rect& r);
+    // src becomes the shown surface, r is recorded as changed, and the control flips. src must
+    // stay alive while shown (until the next Present, BackSurface, Restore or Finalize); the
+    // caller invalidates whatever of it changes later.
+    void Present(const Surface& src, const Rect& r);
     // Presents every rectangle changed since the last flip.
     void Flip();
     // What the next flip presents.
@@ -65,7 +76,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void FollowSize();
+
     Surface back_;
+    const Surface* shown_ = nullptr;  // nullptr: the back surface
     QRegion pending_;
     bool initialized_ = false;
 };

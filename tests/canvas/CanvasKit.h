@@ -143,7 +143,8 @@ struct CanvasRig {
     }
     void Move(int x, int y) { canvas->DXDrawMouseMove(Qt::NoModifier, x, y); }
     void Tick() { canvas->DXTimerTimer(); }
-    const plm::Surface& Back() const { return draw->BackSurface(); }
+    // What the control presents (it shows the working surfaces themselves).
+    const plm::Surface& Back() const { return draw->Shown(); }
 
     // The picture `from` with frame n of tool t (and frame m of tool u, if u >= 0) stamped over
     // the square of half size around (x, y), at the palette's opacity.

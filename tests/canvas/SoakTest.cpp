@@ -125,7 +125,9 @@ struct Soak {
         if (c.EditSurface() != model.edit) return "EditSurface";
         if (c.BackupSurface() != model.backup) return "BackupSurface";
         if (c.ScratchSurface() != model.scratch) return "ScratchSurface";
-        if (rig.Back() != model.back) return "back surface";
+        // The control presents the working surfaces themselves, so a surface it shows may
+        // change before the next flip (a press takes its snapshot into the preview surface);
+        // what the screen shows is what must match.
         if (Screen(*rig.draw) != model.back) return "screen";
         if (c.UndoEnabled() != model.undo || c.RedoEnabled() != model.redo) return "undo state";
         if (c.StrokeRunning() != model.timer) return "timer";
