@@ -20,7 +20,9 @@ struct FileDialog {
     bool IsSave = false;  // save dialogs neither ask before replacing nor add an extension
     // Open dialogs accept a typed name of a file that does not exist.
 
-    // Qt name filters in the same order ("description (*.a *.b)").
+    // The descriptions, as the dialog shows them.
+    QStringList Labels() const;
+    // Qt name filters in the same order ("description (*.a *.b)"), which carry the patterns.
     QStringList NameFilters() const;
 };
 
