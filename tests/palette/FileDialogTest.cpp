@@ -113,8 +113,8 @@ TEST_F(RealDialogs, OpenDialogLabelsAndWhatEachFilterLists) {
         ASSERT_TRUE(p.filters && p.list);
         labels = Labels(*p.filters);
         EXPECT_EQ(p.filters->currentIndex(), 2);  // 全てのファイル to begin with
-        const int counts[] = {1, 2, 3};
-        for (int i : {0, 1, 2}) {
+        const int counts[] = {1, 2, 4, 1};
+        for (int i : {0, 1, 2, 3}) {
             PickFilter(*p.filters, i);
             listed.push_back(Listed(*p.list, counts[i]));
         }
@@ -123,11 +123,13 @@ TEST_F(RealDialogs, OpenDialogLabelsAndWhatEachFilterLists) {
     EXPECT_FALSE(prompts.RunFileDialog(nullptr, form.OpenDialog));
     EXPECT_EQ(labels, (QStringList{QStringLiteral("ビットマップイメージ(*.bmp)"),
                                    QStringLiteral("JPEGイメージ(*.jpg;*.jpeg)"),
-                                   QStringLiteral("全てのファイル")}));
-    ASSERT_EQ(listed.size(), 3u);
+                                   QStringLiteral("全てのファイル"),
+                                   QStringLiteral("PNGイメージ(*.png)")}));
+    ASSERT_EQ(listed.size(), 4u);
     EXPECT_EQ(listed[0], (QStringList{"c.bmp"}));
     EXPECT_EQ(listed[1], (QStringList{"a.jpg", "b.JPEG"}));
-    EXPECT_EQ(listed[2], (QStringList{"a.jpg", "b.JPEG", "c.bmp"}));
+    EXPECT_EQ(listed[2], (QStringList{"a.jpg", "b.JPEG", "c.bmp", "d.png"}));
+    EXPECT_EQ(listed[3], (QStringList{"d.png"}));
 }
 
 struct TypedCase {
@@ -142,6 +144,9 @@ TEST_F(RealDialogs, SaveDialogKeepsTheTypedNameWhateverFilterIsPicked) {
         {"photo2.bmp", 2, "photo2.bmp.jpg"}, {"photo2.bmp", 1, "photo2.bmp"},
         {"photo2.png", 1, "photo2.png.bmp"}, {"photo2", 1, "photo2.bmp"},
         {"photo2", 2, "photo2.jpg"},
+        {"photo2.jpg", 3, "photo2.jpg.png"},
+        {"photo2.png", 3, "photo2.png"},
+        {"photo2.png", 2, "photo2.png.jpg"},
     };
     QString requested;
     form.OnSaveRequest = [&](TToolForm& f) { requested = f.SaveDialog.FileName; };
@@ -165,7 +170,8 @@ TEST_F(RealDialogs, SaveDialogKeepsTheTypedNameWhateverFilterIsPicked) {
         });
         ClickSaveButton();
         EXPECT_EQ(labels, (QStringList{QStringLiteral("ビットマップイメージ(*.bmp)"),
-                                       QStringLiteral("JPEGイメージ(*.jpg;*.jpeg)")}));
+                                       QStringLiteral("JPEGイメージ(*.jpg;*.jpeg)"),
+                                       QStringLiteral("PNGイメージ(*.png)")}));
         EXPECT_EQ(requested, InDir(c.written));
         EXPECT_EQ(form.SaveDialog.FilterIndex, c.filter);
     }
