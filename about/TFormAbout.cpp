@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <span>
@@ -110,14 +110,30 @@ void TFormAbout::SetMessage(const QString& text) {
 void TFormAbout::ButtonClick() { close(); }
 
 void TFormAbout::showEvent(QShowEvent* event) {
-    QRect area;
-    if (QWidget* over = parentWidget()) {
-        area = over->window()->frameGeometry();
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        area = screen->geometry();
-    }
-    if (area.isValid()) {
-        move(area.left() + (area.width() - kWidth) / 2, area.top() + (area.height() - kHeight) / 2);
+    // Centred when first shown, then it stays where it was; never partly off the screen.
+    if (!placed_) {
+        placed_ = true;
+        QRect area;
+        const QScreen* screen = nullptr;
+        if (QWidget* over = parentWidget()) {
+            area = over->window()->frameGeometry();
+            screen = over->window()->screen();
+        } else {
+            screen = QGuiApplication::primaryScreen();
+            if (screen) area = screen->geometry();
+        }
+        if (area.isValid()) {
+            QPoint at(area.left() + (area.width() - kWidth) / 2,
+                      area.top() + (area.height() - kHeight) / 2);
+            if (screen) {
+                const QRect avail = screen->availableGeometry();
+                at.setX(std::clamp(at.x(), avail.left(),
+                                   std::max(avail.left(), avail.right() + 1 - kWidth)));
+                at.setY(std::clamp(at.y(), avail.top(),
+                                   std::max(avail.top(), avail.bottom() + 1 - kHeight)));
+            }
+            move(at);
+        }
     }
     QDialog::showEvent(event);
 }

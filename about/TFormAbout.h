@@ -15,8 +15,9 @@ class TFormAbout : public QDialog {
 
 public:
     // A frameless, always-on-top 496×250 box. With a parent it is a secondary window centred on
-    // the parent's window each time it is shown; without one, centred on the screen. It starts
-    // as the about box.
+    // the parent's window when first shown; without one, centred on the screen. Later showings
+    // leave it where it is. It is kept inside the screen's available area. It starts as the
+    // about box.
     explicit TFormAbout(QWidget* parent = nullptr);
 
     // Splash: only Image and LabelMessage; about box: Image2, HTLabel, LabelMessage and Button.
@@ -34,4 +35,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    bool placed_ = false;
 };

@@ -143,6 +143,20 @@ QStringList SplitCommandLine(const QString& command) {
     return args;
 }
 
+bool IsWebAddress(const QString& caption) {
+    return caption.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           caption.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QString MailtoAddress(const QString& caption) {
+    if (caption.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) return caption;
+    const qsizetype at = caption.indexOf(QLatin1Char('@'));
+    const bool address = at > 0 && at < caption.size() - 1 &&
+                         caption.indexOf(QLatin1Char('@'), at + 1) < 0 &&
+                         !caption.contains(QLatin1Char(' ')) && !caption.contains(QLatin1Char(':'));
+    return address ? QStringLiteral("mailto:") + caption : QString();
+}
+
 const THTLabel::Settings& THTLabel::SharedSettings() { return g_settings; }
 
 bool THTLabel::Hovered() { return g_hovered; }
@@ -177,14 +191,22 @@ void THTLabel::Click() {
     fontColor_ = g_settings.VisitedColor;
     emit clicked();
     const QString caption = text();
-    if (caption.left(7) == QLatin1String("http://")) {
+    if (IsWebAddress(caption)) {
         if (UrlOpener && UrlOpener(QUrl(caption))) return;
         const std::optional<std::string> htmClass = ReadClassDefault(".htm");
         if (!htmClass) return;
         RunRegistered(ReadClassDefault(*htmClass + "\\shell\\open\\command"));
-    } else {
-        RunRegistered(ReadClassDefault("mailto\\shell\\open\\command"));
+        return;
     }
+    if (const std::optional<std::string> mailer =
+            ReadClassDefault("mailto\\shell\\open\\command")) {
+        RunRegistered(mailer);
+        return;
+    }
+    // No mail command registered (never, on Linux): the desktop's URL opener starts the mail
+    // program, as it opens web addresses.
+    const QString mailto = MailtoAddress(caption);
+    if (!mailto.isEmpty() && UrlOpener) UrlOpener(QUrl(mailto));
 }
 
 void THTLabel::RunRegistered(const std::optional<std::string>& command) {

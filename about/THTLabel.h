@@ -1,6 +1,7 @@
 #pragma once
 // A label that looks and behaves like a link in a web page, in the colours of the user's
-// browser settings: clicking it opens its caption (a web address, else an e-mail address).
+// browser settings: clicking it opens its caption (a web address, else an e-mail address, with
+// the registered mail command or else the desktop's mail program).
 #include <QColor>
 #include <QLabel>
 #include <QString>
@@ -29,6 +30,14 @@ QString RemovePlaceholder(QString command);
 // program path runs to the first blank unless quoted (then it may hold blanks); arguments
 // follow the backslash and quote rules.
 QStringList SplitCommandLine(const QString& command);
+
+// A caption the label opens as a web address: one starting with "http://" or "https://", in
+// any case.
+bool IsWebAddress(const QString& caption);
+// The mailto: address of a caption taken as an e-mail address: the caption itself when it
+// starts with "mailto:" (any case), "mailto:" and the caption for a plain address (one '@'
+// with text on both sides, no blank or ':'), empty for anything else.
+QString MailtoAddress(const QString& caption);
 
 class THTLabel : public QLabel {
     Q_OBJECT

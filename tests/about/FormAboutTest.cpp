@@ -79,6 +79,40 @@ TEST(FormAbout, CentredOnItsParentOrTheScreen) {
                                    screen.top() + (screen.height() - 250) / 2));
 }
 
+// A main window at a corner of the screen: centred on it the box would stand partly off the
+// screen, so it stands at the screen's edge instead.
+TEST(FormAbout, KeptInsideTheScreenAndWhereItFirstStood) {
+    QWidget probe;
+    const QRect avail = probe.screen()->availableGeometry();
+    struct Case {
+        const char* title;
+        QRect main;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"top left", QRect(avail.left(), avail.top(), 228, 150), avail.topLeft()},
+        {"bottom right", QRect(avail.right() + 1 - 100, avail.bottom() + 1 - 50, 100, 50),
+         QPoint(avail.right() + 1 - 496, avail.bottom() + 1 - 250)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QWidget mainWindow;
+        mainWindow.setGeometry(c.main);
+        mainWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+        TFormAbout box(&mainWindow);
+        box.show();
+        EXPECT_EQ(box.pos(), c.expected);
+        box.close();
+
+        // Shown again after the main window moved: it stays where it was.
+        mainWindow.move(avail.left() + 150, avail.top() + 120);
+        box.show();
+        EXPECT_EQ(box.pos(), c.expected);
+        box.close();
+    }
+}
+
 TEST(FormAbout, OkClosesTheBox) {
     TFormAbout box;
     box.show();

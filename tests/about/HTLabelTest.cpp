@@ -255,38 +255,78 @@ TEST_F(RegistryTest, HandCursorAndContextMenu) {
 TEST_F(RegistryTest, ClickOpensOrRunsTheRegisteredCommand) {
     const QString web = QStringLiteral("http://porumera.example.org/");
     const QString mail = QStringLiteral("someone@example.org");
+    const QString mailto = QStringLiteral("mailto:someone@example.org");
     struct Case {
         const char* title;
         QString caption;
         bool openerSucceeds;
         std::vector<std::pair<const char*, const char*>> classes;  // key, default value
-        int opened;
+        QString opened;   // what the desktop's URL opener was given; empty: not called
         QStringList run;  // program then arguments; empty: nothing run
     };
     const char* browser = R"("C:\Program Files\Browser\browser.exe" -nohome "%1")";
+    const char* mailer = "mailer.exe /compose %1";
     const Case cases[] = {
-        {"opener succeeds", web, true, {{".htm", "htmlfile"}, {"htmlfile\\shell\\open\\command", browser}}, 1, {}},
+        {"opener succeeds",
+         web,
+         true,
+         {{".htm", "htmlfile"}, {"htmlfile\\shell\\open\\command", browser}},
+         web,
+         {}},
         {"opener fails: the browser command",
          web,
          false,
          {{".htm", "htmlfile"}, {"htmlfile\\shell\\open\\command", browser}},
-         1,
+         web,
          {R"(C:\Program Files\Browser\browser.exe)", "-nohome", web}},
-        {"opener fails, no .htm class", web, false, {{"htmlfile\\shell\\open\\command", browser}}, 1, {}},
-        {"opener fails, no command for the class", web, false, {{".htm", "htmlfile"}}, 1, {}},
+        {"opener fails, no .htm class",
+         web,
+         false,
+         {{"htmlfile\\shell\\open\\command", browser}},
+         web,
+         {}},
+        {"opener fails, no command for the class", web, false, {{".htm", "htmlfile"}}, web, {}},
+        // Any case of the scheme, and https, are web addresses.
+        {"upper-case scheme",
+         QStringLiteral("HTTP://X.ORG/"),
+         true,
+         {{"mailto\\shell\\open\\command", mailer}},
+         QStringLiteral("HTTP://X.ORG/"),
+         {}},
+        {"https",
+         QStringLiteral("https://x.org/"),
+         true,
+         {{"mailto\\shell\\open\\command", mailer}},
+         QStringLiteral("https://x.org/"),
+         {}},
+        {"HTTPS", QStringLiteral("HTTPS://X.ORG/"), true, {}, QStringLiteral("HTTPS://X.ORG/"), {}},
         {"e-mail address: the mail command",
          mail,
          true,
-         {{"mailto\\shell\\open\\command", "mailer.exe /compose %1"}},
-         0,
+         {{"mailto\\shell\\open\\command", mailer}},
+         {},
          {"mailer.exe", "/compose", mail}},
-        {"e-mail address, no mail command", mail, true, {{".htm", "htmlfile"}}, 0, {}},
-        {"upper-case scheme counts as an e-mail address",
-         QStringLiteral("HTTP://X.ORG/"),
+        {"mailto: caption: the mail command",
+         mailto,
          true,
-         {{"mailto\\shell\\open\\command", "mailer.exe"}},
-         0,
-         {"mailer.exe", "HTTP://X.ORG/"}},
+         {{"mailto\\shell\\open\\command", mailer}},
+         {},
+         {"mailer.exe", "/compose", mailto}},
+        // Without a mail command (always so on Linux) the desktop opens a mailto: address.
+        {"e-mail address, no mail command", mail, true, {{".htm", "htmlfile"}}, mailto, {}},
+        {"mailto: caption, no mail command", mailto, true, {}, mailto, {}},
+        {"MAILTO: caption, no mail command",
+         QStringLiteral("MAILTO:someone@example.org"),
+         true,
+         {},
+         QStringLiteral("MAILTO:someone@example.org"),
+         {}},
+        {"neither a web nor an e-mail address, no mail command",
+         QStringLiteral("porumera"),
+         true,
+         {},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -294,12 +334,11 @@ TEST_F(RegistryTest, ClickOpensOrRunsTheRegisteredCommand) {
         for (const auto& [key, value] : c.classes) Registry::WriteString(RegistryRoot::ClassesRoot, key, "", value);
         THTLabel label;
         label.setText(c.caption);
-        int opened = 0;
+        QList<QUrl> opened;
         QStringList run;
         int runs = 0;
         label.UrlOpener = [&](const QUrl& url) {
-            ++opened;
-            EXPECT_EQ(url, QUrl(c.caption));
+            opened.append(url);
             return c.openerSucceeds;
         };
         label.RunCommand = [&](const QString& program, const QStringList& args) {
@@ -308,7 +347,7 @@ TEST_F(RegistryTest, ClickOpensOrRunsTheRegisteredCommand) {
             return true;
         };
         label.Click();
-        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(opened, c.opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(c.opened)});
         EXPECT_EQ(runs, c.run.isEmpty() ? 0 : 1);
         EXPECT_EQ(run, c.run);
     }
