@@ -14,11 +14,12 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSessionManager>
 #include <QThread>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -102,10 +103,11 @@ TMainForm::TMainForm(AppPaths paths, const QString& fileName, plm::Prompts& prom
     scroll_->setBackgroundRole(QPalette::Button);
     DXDraw = new plm::DXDraw;
     scroll_->setWidget(DXDraw);
-    scroll_->viewport()->installEventFilter(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll_);
+    // The wheel over the picture or the scroll bars belongs to the main window.
+    for (QWidget* w : {scroll_->viewport(), static_cast<QWidget*>(scroll_->horizontalScrollBar()),
+                       static_cast<QWidget*>(scroll_->verticalScrollBar())}) {
+        w->installEventFilter(this);
+    }
 
     paletteLink_ = std::make_unique<PaletteAdapter>();
     canvas_ = std::make_unique<PaintCanvas>(*DXDraw, Tools, *paletteLink_, Picture);
@@ -185,6 +187,9 @@ void TMainForm::SetWindows(TToolForm* toolForm, TFormAbout* formAbout,
     formAbout_ = formAbout;
     splash_ = std::move(splash);
     paletteLink_->form = toolForm;
+    // The wheel goes to the window with the focus: turned over the palette while the main
+    // window has it, it changes the opacity or size.
+    if (toolForm_) toolForm_->installEventFilter(this);
 }
 
 void TMainForm::SetCaption() { setWindowTitle(ApplicationTitle() + QStringLiteral(" - ") + FileName); }
@@ -295,6 +300,7 @@ bool TMainForm::AskSave() {
     switch (prompts_.YesNoCancel(this, QStringLiteral("編集中の画像を保存しますか"),
                                  QStringLiteral("確認"))) {
         case plm::Answer::Yes: {
+            if (NothingToSave()) return true;
             // Cancelling the save dialog keeps the work: the command is abandoned.
             if (!toolForm_ || !prompts_.RunFileDialog(this, toolForm_->SaveDialog)) return false;
             toolForm_->SaveDialog.FileName = QString::fromStdString(CorrectSaveExtension(
@@ -341,8 +347,35 @@ void TMainForm::OpenPicture() {
 
     DXDraw->SetSurfaceSize(Picture.Width(), Picture.Height());
     DXDraw->Restore();
-    resize(Picture.Width(), Picture.Height());
+    TakePictureSize(Picture.Width(), Picture.Height());
     canvas_->FormPaint();
+}
+
+void TMainForm::TakePictureSize(int w, int h) {
+    // As large as the picture, but never past the screen's available area: a window moved
+    // onto it if need be, the scroll bars showing the rest of a picture larger than that.
+    const QScreen* s = screen();
+    if (!s) {
+        resize(w, h);
+        return;
+    }
+    const QRect avail = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int extraW = frame.width() - width();
+    const int extraH = frame.height() - height();
+    const int cw = std::min(w, std::max(1, avail.width() - extraW));
+    const int ch = std::min(h, std::max(1, avail.height() - extraH));
+    resize(cw, ch);
+    const int fx =
+        std::clamp(frame.x(), avail.left(), avail.left() + avail.width() - (cw + extraW));
+    const int fy = std::clamp(frame.y(), avail.top(), avail.top() + avail.height() - (ch + extraH));
+    if (fx != frame.x() || fy != frame.y()) move(fx, fy);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    // The scroll area fills the client area, however small: no layout puts a minimum on it.
+    scroll_->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }
 
 void TMainForm::OpenPictureDialog() {
@@ -354,7 +387,15 @@ void TMainForm::OpenPictureDialog() {
     OpenPicture();
 }
 
+bool TMainForm::NothingToSave() {
+    // No picture was ever opened: a file of no pixels could never be opened again.
+    if (!canvas_->CurrentPicture().Empty()) return false;
+    prompts_.Message(this, QStringLiteral("保存する画像がありません"), QStringLiteral("警告"));
+    return true;
+}
+
 void TMainForm::SavePicture() {
+    if (NothingToSave()) return;
     const QString target = toolForm_ ? toolForm_->SaveDialog.FileName : QString();
     // Written first: a failed save reports the error and leaves the work marked unsaved.
     try {
@@ -438,9 +479,12 @@ void TMainForm::wheelEvent(QWheelEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     // The wheel changes opacity or size; it never scrolls the picture.
-    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
-        wheelEvent(static_cast<QWheelEvent*>(event));
-        return true;
+    if (event->type() == QEvent::Wheel) {
+        const bool overPalette = toolForm_ && watched == toolForm_;
+        if (!overPalette || isActiveWindow()) {
+            wheelEvent(static_cast<QWheelEvent*>(event));
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -96,6 +96,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -108,12 +109,16 @@ private:
     class PaletteAdapter;
 
     void CreateMenu();
+    // The client area takes w×h as far as the screen's available area allows.
+    void TakePictureSize(int w, int h);
     void SetCaption();
     // Offers to save unsaved changes; false when the command is to be abandoned: Cancel, Yes
     // with the save dialog cancelled, or a failed save (reported here).
     bool AskSave();
     // The session manager asks before a logout; the question may cancel it.
     void CommitData(QSessionManager& manager);
+    // True, after telling the user, when there is no picture to save.
+    bool NothingToSave();
     void SetMessage(const QString& text);
     // Closes the splash, shows the failure, and ends the program.
     void FailStartup(const QString& text, bool splashFirst);

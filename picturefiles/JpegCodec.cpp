@@ -166,6 +166,16 @@ bool DataOver(const jpeg_decompress_struct& cinfo) {
     return marker == 0xD9 || (cinfo.restart_interval == 0 && !restart);
 }
 
+// True when the first scan has no data at all: right after its header the file ends (libjpeg's
+// source then supplies an end marker) or holds the end marker. libjpeg would make the whole
+// picture flat grey from nothing; such a file does not open.
+bool NoScanData(j_decompress_ptr cinfo) {
+    jpeg_source_mgr* src = cinfo->src;
+    if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo)) return false;
+    return src->bytes_in_buffer >= 2 && src->next_input_byte[0] == 0xFF &&
+           src->next_input_byte[1] == JPEG_EOI;
+}
+
 // libjpeg's memory while decoding: a file of several scans keeps every coefficient (2 bytes
 // per sample, whole blocks); the row buffers and our row are some tens of bytes per column.
 uint64_t WorkingMemory(jpeg_decompress_struct& cinfo) {
@@ -190,6 +200,9 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
         jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&cinfo, TRUE);
     });
+    bool empty = false;
+    d.Run([&] { empty = NoScanData(&cinfo); });
+    if (empty) throw plm::DecodeError("JPEG file has no image data");
     const NearestStretch stretch(static_cast<int>(cinfo.image_width),
                                  static_cast<int>(cinfo.image_height), OrientationOf(cinfo));
     CheckPictureFits(stretch.OutputSize(), WorkingMemory(cinfo), budget);

@@ -1,12 +1,13 @@
 // The open, drop and save commands with the save question, on a started main window.
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
-
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "picturefiles/JpegCodec.h"
 #include "picturefiles/PictureCodec.h"
 #include "tests/app/MainFormFixture.h"
 #include "tests/support/Mounted.h"
@@ -143,21 +144,63 @@ TEST_F(Commands, DroppedLongPathIsUsedWhole) {
     EXPECT_EQ(Current().Width(), 120);
 }
 
+// The bytes of a JPEG of the picture, up to the end of its scan header (where the image data
+// would start) and up to half of its data.
+struct CutJpeg {
+    std::string headerOnly, half;
+};
+CutJpeg CutJpegOf(const plm::Surface& picture) {
+    const std::vector<uint8_t> b = EncodeJpeg(picture, 100);
+    size_t i = 2;
+    while (i + 3 < b.size() && b[i + 1] != 0xDA) i += 2 + (size_t{b[i + 2]} << 8 | b[i + 3]);
+    const size_t start = i + 2 + (size_t{b[i + 2]} << 8 | b[i + 3]);
+    return {{b.begin(), b.begin() + static_cast<long>(start)},
+            {b.begin(), b.begin() + static_cast<long>(start + (b.size() - start) / 2)}};
+}
+
+plm::Surface Flat(int w, int h) {
+    plm::Surface picture(w, h);
+    picture.Fill(0x3366CC);
+    return picture;
+}
+
+// A JPEG header without any image data after it is as undecodable as junk.
 TEST_F(Commands, UndecodableFileKeepsThePictureAndShowsTheMessage) {
-    const QString junk = appDir + "junk.jpg";
-    QFile f(junk);
+    const std::pair<const char*, std::string> files[] = {
+        {"junk.jpg", "\xFF\xD8\xFF\xE0 this is not a picture"},
+        {"header.jpg", CutJpegOf(Flat(64, 48)).headerOnly},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        prompts.shown.clear();
+        const QString path = appDir + name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        f.close();
+        const plm::Surface before = Current();
+        main->FileName = path;
+        main->OpenPicture();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, QStringLiteral("開けないファイル形式です"));
+        EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("警告"));
+        EXPECT_EQ(Current(), before);
+        EXPECT_EQ(main->Picture.Width(), 300);
+        EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + path);
+    }
+}
+
+TEST_F(Commands, JpegCutOffAfterSomeRowsOpensWithWhatItHas) {
+    const std::string half = CutJpegOf(Flat(64, 48)).half;
+    QFile f(appDir + "half.jpg");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\xFF\xD8\xFF\xE0 this is not a picture");
+    f.write(half.data(), static_cast<qint64>(half.size()));
     f.close();
-    const plm::Surface before = Current();
-    main->FileName = junk;
+    main->FileName = appDir + "half.jpg";
     main->OpenPicture();
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("開けないファイル形式です"));
-    EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("警告"));
-    EXPECT_EQ(Current(), before);
-    EXPECT_EQ(main->Picture.Width(), 300);
-    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + junk);
+    EXPECT_TRUE(prompts.shown.empty());
+    ASSERT_EQ(Current().Width(), 64);
+    EXPECT_EQ(Current().Height(), 48);
 }
 
 // 800 × 600 needs 1.92 MB a copy, 9.6 MB for five: over a 4 MB budget, which the 120 × 90
@@ -324,6 +367,47 @@ TEST_F(Commands, PressWithToolOnEmptyCanvasStillMarksModified) {
     main->FileName = second;
     main->OpenPicture();
     EXPECT_EQ(prompts.shown.size(), 1u);
+}
+
+// Before any picture is opened there is nothing to save: a file without pixels could never be
+// opened again.
+class NoPicture : public Commands {
+protected:
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        Start();
+        second = WritePicture("second.bmp", 120, 90, 0x204060);
+    }
+};
+
+TEST_F(NoPicture, SaveButtonSaysSoAndWritesNothing) {
+    Stroke(50, 50);
+    ASSERT_TRUE(main->Modified());
+    for (const char* name : {"out.jpg", "out.bmp"}) {
+        SCOPED_TRACE(name);
+        prompts.shown.clear();
+        prompts.dialogs.push_back(Choose(appDir + name, 2));
+        ClickSaveButton();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, QStringLiteral("保存する画像がありません"));
+        EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("警告"));
+        EXPECT_FALSE(QFile::exists(appDir + name));
+        EXPECT_TRUE(main->Modified());
+        EXPECT_TRUE(main->FileName.isEmpty());
+        EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - "));
+    }
+}
+
+TEST_F(NoPicture, SaveQuestionYesSaysSoThenOpens) {
+    Stroke(50, 50);
+    prompts.answers = {Answer::Yes};
+    main->FileName = second;
+    main->OpenPicture();
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("編集中の画像を保存しますか"));
+    EXPECT_EQ(prompts.shown[1].text, QStringLiteral("保存する画像がありません"));
+    EXPECT_TRUE(prompts.dialogsRun.empty());
+    EXPECT_EQ(Current().Width(), 120);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
+#include "platform/IniFile.h"
 #include "tests/app/MainFormFixture.h"
 
 namespace {
@@ -84,7 +86,7 @@ TEST_F(WindowInput, WheelStepsTheSizeOrTheOpacityPerWholeNotch) {
 }
 
 TEST_F(WindowInput, WheelNeverScrollsThePicture) {
-    OpenThenResize(WritePicture("big.bmp", 900, 700), 300, 200);
+    OpenThenResize(WritePicture("big.bmp", 700, 500), 300, 200);
     auto* scroll = main->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     ASSERT_TRUE(scroll->verticalScrollBar()->isVisible())
@@ -93,6 +95,91 @@ TEST_F(WindowInput, WheelNeverScrollsThePicture) {
         << " max " << scroll->verticalScrollBar()->maximum();
     Wheel(-360);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+}
+
+// A wheel turned over a widget as the window system delivers it (to the widget under the
+// pointer).
+void WheelOver(QWidget* w, int delta) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(WindowInput, WheelOverTheScrollBarsChangesTheSizeOrOpacity) {
+    OpenThenResize(WritePicture("big.bmp", 700, 500), 300, 200);
+    auto* scroll = main->findChild<QScrollArea*>();
+    QScrollBar* across = scroll->horizontalScrollBar();
+    QScrollBar* down = scroll->verticalScrollBar();
+    ASSERT_TRUE(across->isVisible());
+    ASSERT_TRUE(down->isVisible());
+    ASSERT_EQ(tool->GetBrushSize(), 99);
+    WheelOver(across, 120);  // +3, quantised by the slider
+    EXPECT_EQ(tool->GetBrushSize(), 101);
+    WheelOver(down, 120);
+    EXPECT_EQ(tool->GetBrushSize(), 104);
+    WheelOver(down, -120);
+    EXPECT_EQ(tool->GetBrushSize(), 102);
+    WheelOver(across, -240);
+    EXPECT_EQ(across->value(), 0);
+    EXPECT_EQ(down->value(), 0);
+    main->mTransparent->trigger();
+    WheelOver(scroll->verticalScrollBar(), -120);
+    EXPECT_EQ(tool->GetOpacity(), 252);  // 255 − 2 = 253, quantised by the slider
+}
+
+// The wheel goes to the window with the focus: over the palette while the main window has the
+// focus, it changes the size; once the palette has it, the palette's own (nothing).
+TEST_F(WindowInput, WheelOverThePaletteWhileTheMainWindowHasTheFocus) {
+    tool->show();
+    ASSERT_TRUE(main->isActiveWindow());
+    ASSERT_EQ(tool->GetBrushSize(), 99);
+    WheelOver(tool.get(), 120);
+    EXPECT_EQ(tool->GetBrushSize(), 101);
+    EXPECT_EQ(main->Canvas().BrushSize(), 101);
+
+    QApplication::setActiveWindow(tool.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == tool.get(); }));
+    WheelOver(tool.get(), 120);
+    EXPECT_EQ(tool->GetBrushSize(), 101);
+}
+
+// Below the 480×320 that the placement file enforces at start, the client area still takes
+// the picture's size.
+TEST_F(WindowInput, ClientAreaTakesTinyPictureSizes) {
+    for (const QSize size : {QSize(10, 10), QSize(200, 10), QSize(10, 200), QSize(1, 1)}) {
+        main->FileName = WritePicture("tiny.bmp", size.width(), size.height());
+        main->OpenPicture();
+        SettleAt(size);
+        EXPECT_EQ(main->size(), size);
+        EXPECT_EQ(main->DXDraw->size(), size);
+    }
+}
+
+// A picture larger than the screen: the window is as large as the screen's available area
+// allows and stays inside it; the scroll bars show the rest; the placement file keeps the
+// client size as it is.
+TEST_F(WindowInput, PictureLargerThanTheScreen) {
+    const QRect avail = main->screen()->availableGeometry();
+    main->move(avail.left() + 40, avail.top() + 30);
+    const QSize frameExtra = main->frameGeometry().size() - main->size();
+    const QSize expected = avail.size() - frameExtra;
+    main->FileName = WritePicture("huge.bmp", avail.width() + 200, avail.height() + 100);
+    main->OpenPicture();
+    SettleAt(expected);
+    EXPECT_TRUE(avail.contains(main->frameGeometry()))
+        << main->frameGeometry().x() << "," << main->frameGeometry().y();
+    EXPECT_EQ(main->DXDraw->size(), QSize(avail.width() + 200, avail.height() + 100));
+    auto* scroll = main->findChild<QScrollArea*>();
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+
+    about.reset();
+    tool.reset();
+    main.reset();
+    const plm::IniFile cfg = plm::IniFile::Load((appDir + "plm.cfg").toStdString());
+    EXPECT_EQ(cfg.ReadInteger("MainWindow", "W", 0), expected.width());
+    EXPECT_EQ(cfg.ReadInteger("MainWindow", "H", 0), expected.height());
 }
 
 TEST_F(WindowInput, RightButtonOnThePictureOpensTheMenuAndStartsNothing) {

@@ -258,16 +258,17 @@ TEST_F(DamagedJpeg, TruncatedGivesTheDecodedPartRestGrey) {
     EXPECT_TRUE(DecodePictureMemory(Cut(good_.size() - 2)) == complete_);
 }
 
-TEST_F(DamagedJpeg, HeaderOnly) {
+// A header whose scan has no data at all is no picture; a few bytes of data already are one.
+TEST_F(DamagedJpeg, HeaderOnlyDoesNotOpen) {
     const size_t start = ScanStart(good_);
-    const plm::Surface grey = DecodePictureMemory(Cut(start));
-    ASSERT_EQ(grey.Width(), 276);
-    ASSERT_EQ(grey.Height(), 1200);
-    // libjpeg makes the first blocks from zero bits, then flat grey.
-    EXPECT_TRUE(std::all_of(grey.Row(100), grey.Row(0) + 276 * 1200, [](uint32_t p) { return p == Grey; }));
-    // Without the scan header there is no picture at all.
-    EXPECT_THROW(DecodePictureMemory(Cut(start - 14)), plm::DecodeError);
-    EXPECT_THROW(DecodePictureMemory(Cut(2)), plm::DecodeError);
+    std::vector<uint8_t> withEnd = Cut(start);
+    withEnd.insert(withEnd.end(), {0xFF, 0xD9});
+    for (const std::vector<uint8_t>& b : {Cut(start), withEnd, Cut(start - 14), Cut(2)}) {
+        EXPECT_THROW(DecodePictureMemory(b), plm::DecodeError) << b.size();
+    }
+    const plm::Surface some = DecodePictureMemory(Cut(start + 64));
+    EXPECT_EQ(some.Width(), 276);
+    EXPECT_EQ(some.Height(), 1200);
 }
 
 TEST_F(DamagedJpeg, StartMarkerThenRandomBytes) {
