@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
