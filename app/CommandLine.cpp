@@ -58,6 +58,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             cl.What = CommandLine::Action::Version;
             return cl;
         }
+        if (arg == "--make-plugin") {
+            // The maker reads the rest itself (its own --force among them).
+            cl.What = CommandLine::Action::MakePlugin;
+            cl.MakerArgs.assign(argv + i + 1, argv + argc);
+            return cl;
+        }
         if (arg == "--check-plugins") {
             cl.What = CommandLine::Action::CheckPlugins;
             continue;
@@ -95,6 +101,7 @@ QString PicturePath(const QString& argument) {
 std::string UsageText() {
     return "使い方: porumera [画像ファイル]\n"
            "        porumera --check-plugins [フォルダー]\n"
+           "        porumera --make-plugin 元のフォルダー [プラグインのフォルダー] [--force]\n"
            "        porumera --help | --version\n"
            "\n"
            "画像ファイル (BMP、JPEG、PNG) を開いて、光のスタンプを押して遊びます。\n"
@@ -105,6 +112,11 @@ std::string UsageText() {
            "                                フォルダーを省くと、プログラムのプラグインフォルダーと\n"
            "                                ユーザーのフォルダー ($XDG_DATA_HOME/porumera/plugin)\n"
            "                                をこの順に調べます。\n"
+           "  --make-plugin 元のフォルダー [プラグインのフォルダー] [--force]\n"
+           "                                PNG 画像のフォルダーからプラグインを作り、調べた結果を\n"
+           "                                表示します (ウィンドウは開きません)。書き出し先を省くと\n"
+           "                                ユーザーのプラグインフォルダーに作ります。同じ名前の\n"
+           "                                ファイルは --force がなければ上書きしません。\n"
            "  -h, --help                    この使い方を表示します。\n"
            "  --version                     バージョンを表示します。\n"
            "\n"

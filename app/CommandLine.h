@@ -2,6 +2,7 @@
 // The command line, read before any window (and so any display) exists:
 //   porumera [picture]                 the picture as a path or a file:// URL
 //   porumera --check-plugins [folder]  the plug-in checker
+//   porumera --make-plugin SOURCE [OUTPUT] [--force]   the plug-in maker (the rest is its own)
 //   porumera --help | -h | --version
 // Qt's own options (-platform name, -style name, …) are left to Qt; any other option is an
 // error that prints the usage on standard error.
@@ -9,13 +10,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, CheckPlugins, BadOption };
+    enum class Action { Run, Help, Version, CheckPlugins, MakePlugin, BadOption };
     Action What = Action::Run;
     QString Picture;                          // Run: the first picture named, or empty
     std::optional<std::string> PluginFolder;  // CheckPlugins: the folder named, if any
     std::string BadOption;                    // BadOption: the option as given
+    std::vector<std::string> MakerArgs;       // MakePlugin: every argument after it
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -1,7 +1,8 @@
-// Program entry: the command line first (--help, --version and --check-plugins need no
-// display), then the splash, the main window, the palette and the about box, then the message
-// loop.
+// Program entry: the command line first (--help, --version, --check-plugins and --make-plugin
+// need no display), then the splash, the main window, the palette and the about box, then the
+// message loop.
 #include <QFile>
+#include <QGuiApplication>
 
 #include <malloc.h>
 
@@ -16,6 +17,7 @@
 #include "app/PorumeraApplication.h"
 #include "app/TMainForm.h"
 #include "palette/TToolForm.h"
+#include "pluginmaker/PluginMaker.h"
 #include "toolsets/PluginCheck.h"
 
 int main(int argc, char** argv) {
@@ -36,21 +38,30 @@ int main(int argc, char** argv) {
             std::cerr << BadOptionText(cl.BadOption);
             return 2;
         case CommandLine::Action::CheckPlugins:
+        case CommandLine::Action::MakePlugin:
         case CommandLine::Action::Run:
             break;
     }
     const AppPaths paths = LocateAppPaths();
+    // The plug-in folders start-up reads, in its order; the user's own one (the last) may be
+    // absent.
+    std::vector<PluginFolder> startupFolders;
+    for (qsizetype i = 0; i < paths.PluginDirs.size(); ++i) {
+        startupFolders.push_back({QFile::encodeName(paths.PluginDirs[i]).toStdString(), i > 0});
+    }
     if (cl.What == CommandLine::Action::CheckPlugins) {
         // Without a folder: the folders start-up reads, the user's own one being optional.
-        std::vector<PluginFolder> folders;
         if (cl.PluginFolder) {
-            folders.push_back({*cl.PluginFolder, false});
-        } else {
-            for (qsizetype i = 0; i < paths.PluginDirs.size(); ++i) {
-                folders.push_back({QFile::encodeName(paths.PluginDirs[i]).toStdString(), i > 0});
-            }
+            return RunPluginCheck(std::vector<PluginFolder>{{*cl.PluginFolder, false}}, std::cout);
         }
-        return RunPluginCheck(folders, std::cout);
+        return RunPluginCheck(startupFolders, std::cout);
+    }
+    if (cl.What == CommandLine::Action::MakePlugin) {
+        // Fonts and image scaling need a GUI application, but no window and no display: the
+        // title is drawn into a bitmap.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return RunPluginMaker(cl.MakerArgs, startupFolders, std::cout, std::cerr);
     }
 
     PorumeraApplication app(argc, argv);

@@ -1,7 +1,8 @@
 // Writes the built-in data files (into the folder given first), the window pictures (into the
 // folder given second) and, when a third folder and an application id are given, the desktop
-// icons as <folder>/<n>x<n>/apps/<id>.png (the hicolor theme's layout). The output depends on
-// nothing but this program and its fonts.
+// icons as <folder>/<n>x<n>/apps/<id>.png (the hicolor theme's layout); with a fifth folder
+// also the sample source folder of a plug-in set into it. The output depends on nothing but
+// this program and its fonts.
 #include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "data/IconArt.h"
 #include "data/PaletteArt.h"
+#include "data/SamplePlugin.h"
 #include "data/ToolArt.h"
 #include "data/WindowArt.h"
 #include "platform/Bitmap.h"
@@ -24,8 +26,9 @@ void Write(const std::string& folder, const std::string& name, const QImage& ima
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) {
-        std::fprintf(stderr, "usage: %s DAT_FOLDER ART_FOLDER [ICON_FOLDER APP_ID]\n", argv[0]);
+    if (argc != 3 && argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s DAT_FOLDER ART_FOLDER [ICON_FOLDER APP_ID [SAMPLE_PLUGIN_FOLDER]]\n",
+                     argv[0]);
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
         Write(pictures, "splash.bmp", art::RenderSplash());
         Write(pictures, "about.bmp", art::RenderAbout());
         Write(pictures, "thumb.bmp", art::RenderThumb());
-        if (argc == 5) {
+        if (argc >= 5) {
             for (const int size : art::kIconSizes) {
                 const QString folder = QString::fromLocal8Bit(argv[3]) +
                                        QStringLiteral("/%1x%1/apps").arg(size);
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        if (argc == 6) art::WriteSamplePluginSource(argv[5]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -38,6 +38,8 @@ TEST(CommandLineParse, Table) {
          {}},
         {"the checker on a folder", {"--check-plugins", "/x/plugin"}, Action::CheckPlugins, {},
          "/x/plugin", {}},
+        {"the maker takes the rest, its --force too", {"--make-plugin", "src", "--force"},
+         Action::MakePlugin, {}, {}, {}},
         {"an unknown long option", {"--frobnicate", "a.jpg"}, Action::BadOption, {}, {},
          "--frobnicate"},
         {"an unknown short option after the picture", {"a.jpg", "-x"}, Action::BadOption, "a.jpg",
@@ -60,6 +62,9 @@ TEST(CommandLineParse, Table) {
         EXPECT_EQ(cl.Picture, c.picture);
         EXPECT_EQ(cl.PluginFolder, c.folder);
         EXPECT_EQ(cl.BadOption, c.bad);
+        if (c.what == Action::MakePlugin) {
+            EXPECT_EQ(cl.MakerArgs, (std::vector<std::string>{"src", "--force"}));
+        }
     }
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+// The source folder of a plug-in set, as an author makes it with any drawing program:
+//
+//   SOURCE/title.txt            the set's title (first line, UTF-8)
+//   SOURCE/size.txt             optional: pattern width and height, "200 200" when absent
+//   SOURCE/tool1 … tool6/       the six tools in palette order
+//       variant1.png …          a single-frame tool: one picture per variant
+//       variant1/frame1.png …   an animated tool: one folder per variant, eight frames each
+//       subtractive/            optional: the same names again, for the subtractive pass
+//
+// A missing variant repeats variant 1, a missing frame the frame before it.
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "toolsets/ToolTable.h"
+
+constexpr int kVariants = 8;
+constexpr int kFrames = 8;
+// Bounds of size.txt: a pattern must be drawable at all, and an animated sheet with
+// subtractive patterns (8 × 9 patterns) stays within a few tens of megabytes.
+constexpr int kMinPatternSide = 8;
+constexpr int kMaxPatternSide = 400;
+constexpr int kDefaultPatternSide = 200;
+
+// What is wrong with a source folder, in the words the maker prints.
+class SourceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SourceTool {
+    bool animated = false;
+    bool subtractive = false;  // separate patterns for the subtractive pass
+    // The pictures in the order the sheet numbers its patterns: single frame, pattern v is
+    // variant v (then the subtractive variants); animated, pattern 8v + f is variant v, frame f
+    // (then variant 8's subtractive frames).
+    std::vector<QImage> patterns;
+};
+
+struct PluginSource {
+    QString title;
+    int patternWidth = kDefaultPatternSide;
+    int patternHeight = kDefaultPatternSide;
+    std::array<SourceTool, kSetSize> tools;
+};
+
+// Reads and checks the whole folder; throws SourceError naming the file or folder at fault.
+PluginSource ReadPluginSource(const std::string& folder);
