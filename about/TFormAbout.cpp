@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 
@@ -13,6 +12,7 @@
 #include <exception>
 #include <span>
 
+#include "about/ArtImage.h"
 #include "about/THTLabel.h"
 #include "platform/Bitmap.h"
 
@@ -26,7 +26,7 @@ constexpr QPoint kMessagePos(212, 216);
 constexpr QSize kMessageSize(29, 16);
 
 // A picture compiled into the executable, empty when it is absent or not a bitmap.
-QPixmap ResourcePicture(const QString& path) {
+QImage ResourcePicture(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
@@ -39,15 +39,15 @@ QPixmap ResourcePicture(const QString& path) {
     }
     if (picture.Empty()) return {};
     // A deep copy: the surface goes when this returns.
-    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(picture.Row(0)), picture.Width(),
-                                     picture.Height(), picture.Width() * 4, QImage::Format_RGB32)
-                                  .copy());
+    return QImage(reinterpret_cast<const uchar*>(picture.Row(0)), picture.Width(), picture.Height(),
+                  picture.Width() * 4, QImage::Format_RGB32)
+        .copy();
 }
 
-QLabel* PictureLabel(QWidget* parent, const QString& resource) {
-    auto* label = new QLabel(parent);
+ArtImage* PictureLabel(QWidget* parent, const QString& resource) {
+    auto* label = new ArtImage(parent);
     label->setGeometry(0, 0, kWidth, kHeight);
-    label->setPixmap(ResourcePicture(resource));
+    label->SetPicture(ResourcePicture(resource));
     return label;
 }
 

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "about/ArtImage.h"
+
 class QLabel;
 class QPushButton;
 class THTLabel;
@@ -27,8 +29,8 @@ public:
 
     void ButtonClick();
 
-    QLabel* Image = nullptr;   // the splash picture
-    QLabel* Image2 = nullptr;  // the about picture
+    ArtImage* Image = nullptr;   // the splash picture
+    ArtImage* Image2 = nullptr;  // the about picture
     THTLabel* HTLabel = nullptr;
     QLabel* LabelMessage = nullptr;
     QPushButton* Button = nullptr;

@@ -249,6 +249,9 @@ void TToolForm::paintEvent(QPaintEvent*) {
     const QImage image(reinterpret_cast<const uchar*>(face.Row(0)), face.Width(), face.Height(),
                        face.Width() * 4, QImage::Format_RGB32);
     QPainter painter(this);
+    // On a HiDPI screen each art pixel is a crisp block; hit-testing stays in art pixels,
+    // which are Qt's logical pixels here.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(0, 0, image);
 }
 
