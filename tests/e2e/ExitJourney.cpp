@@ -34,6 +34,8 @@ void CloseBox(e2e::XServer& x, const Win& w) {
 // Keys go to the window under the pointer when no window manager hands out the focus.
 void Answer(e2e::XServer& x, const Win& box, const std::string& key) {
     x.Move(box.x + box.w / 2, box.y + 8);
+    // A key sent before the box has taken the focus goes elsewhere (seen on a loaded machine).
+    EXPECT_TRUE(x.WaitUntil([&] { return x.Focus() == box.id; })) << x.Screenshot("no-focus");
     x.Key(key);
 }
 
