@@ -94,6 +94,7 @@ struct Scratch {
     std::vector<int32_t> idx;   // per column: offset from its group's first column
     std::vector<uint32_t> subSrc, addSrc;  // prepared at source columns (or gathered raw)
     std::vector<uint32_t> subRow, addRow;  // prepared at destination columns
+    std::vector<int32_t> patch;            // groups expandGroups cannot spread
 };
 
 Scratch& ScratchRows() {
@@ -133,16 +134,21 @@ void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* sub
     for (std::size_t i = w; i < padded; ++i) cols[i] = cols[w - 1];
 
     const kernels::Kernels& k = kernels::ActiveKernels();
-    // Widening: prepare each source column once, then spread. Narrowing: gather first.
-    const bool widening = stepX <= 65536;
+    // Widening, or narrowing by less than an eighth (a 200-pixel pattern over 178 to 199):
+    // prepare each source column once, then spread. Narrowing more: gather first.
+    const bool widening = stepX < 65536 * 9 / 8;
     const bool groupsFit = widening && k.expandGroups != nullptr;
+    std::vector<int32_t>& patch = s.patch;  // groups spanning nine source columns
+    patch.clear();
     if (groupsFit) {
         int32_t* base = Sized(s.base, static_cast<std::size_t>(groups));
         int32_t* idx = Sized(s.idx, static_cast<std::size_t>(groups) * 8);
         for (int g = 0; g < groups; ++g) {
             base[g] = cols[8 * g];
-            // A group spans at most 8 source columns when the step is at most one pixel.
-            for (int j = 0; j < 8; ++j) idx[8 * g + j] = cols[8 * g + j] - base[g];
+            // A group spans at most 8 source columns when the step is at most one pixel; a
+            // slightly narrowing step sometimes spans 9, and such a group is spread one by one.
+            if (cols[8 * g + 7] - base[g] >= 8) patch.push_back(g);
+            for (int j = 0; j < 8; ++j) idx[8 * g + j] = std::min(cols[8 * g + j] - base[g], 7);
         }
     }
     const std::size_t srcCount = widening ? static_cast<std::size_t>(n) + 8 : padded;
@@ -168,12 +174,22 @@ void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* sub
                 if (groupsFit) {
                     k.expandGroups(subSrc, s.base.data(), s.idx.data(), groups, subRow);
                     k.expandGroups(addSrc, s.base.data(), s.idx.data(), groups, addRow);
+                    for (const int32_t g : patch) {
+                        for (int i = 8 * g; i < 8 * g + 8; ++i) {
+                            subRow[i] = subSrc[cols[i]];
+                            addRow[i] = addSrc[cols[i]];
+                        }
+                    }
                 } else {
                     for (int i = 0; i < w; ++i) {
                         subRow[i] = subSrc[cols[i]];
                         addRow[i] = addSrc[cols[i]];
                     }
                 }
+            } else if (subLine == addLine) {
+                // Both passes from one pattern (a tool without separate masks): gather once.
+                for (int i = 0; i < w; ++i) subSrc[i] = subLine[cols[i]];
+                k.prepare(subSrc, subSrc, w, subScale, addScale, subRow, addRow);
             } else {
                 for (int i = 0; i < w; ++i) {
                     subSrc[i] = subLine[cols[i]];

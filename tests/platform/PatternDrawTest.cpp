@@ -293,3 +293,26 @@ TEST(PatternDraw, PairMatchesTwoOracleDrawsOnRandomCases) {
         return randomsheets::FirstDifference(c.dst, want);
     });
 }
+
+// A 200-pixel pattern over squares a little smaller than itself: one source column in up to
+// eight is skipped, so some groups of eight destination columns take nine source columns.
+TEST(PatternDraw, SlightlyShrunkPatternsMatchTheOracle) {
+    randomsheets::Rng rng(11);
+    Surface src(200, 200);
+    randomsheets::FillRandom(src, rng, 35);
+    Surface dst(260, 8);
+    randomsheets::FillRandom(dst, rng, 0);
+    for (plm::kernels::KernelLevel level : randomsheets::KernelLevels()) {
+        randomsheets::KernelLevelGuard guard;
+        plm::kernels::UseKernelLevel(level);
+        for (int edge = 170; edge <= 200; ++edge) {
+            const Rect r{3, -100, 3 + edge, edge - 100};
+            Surface want = dst, got = dst;
+            oracle::DrawPattern(want, r, src, {0, 0, 200, 200}, Blend::Subtractive, 199);
+            oracle::DrawPattern(want, r, src, {0, 0, 200, 200}, Blend::Additive, 200);
+            plm::DrawPatternPair(got, r, src, {0, 0, 200, 200}, 199, {0, 0, 200, 200}, 200);
+            ASSERT_EQ(randomsheets::FirstDifference(got, want), "")
+                << "edge " << edge << " on " << randomsheets::LevelName(level);
+        }
+    }
+}
