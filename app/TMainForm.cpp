@@ -28,6 +28,7 @@
 
 #include "about/TFormAbout.h"
 #include "app/PorumeraApplication.h"
+#include "app/WindowSystem.h"
 #include "palette/TToolForm.h"
 #include "picturefiles/PictureCodec.h"
 #include "picturefiles/SaveExtension.h"
@@ -89,7 +90,11 @@ TMainForm::TMainForm(const QString& appDir, const QString& fileName, plm::Prompt
     : TMainForm(AppPaths::InOneFolder(appDir), fileName, prompts) {}
 
 TMainForm::TMainForm(AppPaths paths, const QString& fileName, plm::Prompts& prompts)
-    : Paths(std::move(paths)), AppDir(Paths.DataDir), FileName(fileName), prompts_(prompts) {
+    : Paths(std::move(paths)),
+      AppDir(Paths.DataDir),
+      FileName(fileName),
+      PositionsKnown(WindowPositionsKnown()),
+      prompts_(prompts) {
     setWindowTitle(ApplicationTitle());
     setAttribute(Qt::WA_QuitOnClose);
     setAcceptDrops(true);
@@ -135,7 +140,9 @@ TMainForm::TMainForm(AppPaths paths, const QString& fileName, plm::Prompts& prom
 TMainForm::~TMainForm() {
     // FormDestroy: the placement file is written at every normal exit; failing to write it
     // never stops the program.
-    const Placement out{x(), y(), width(), height(), Placed.ToolX, Placed.ToolY};
+    // Natively on Wayland the windows' places are unknown: the ones read are kept.
+    const Placement out{PositionsKnown ? x() : Placed.X, PositionsKnown ? y() : Placed.Y, width(),
+                        height(), Placed.ToolX, Placed.ToolY};
     try {
         MakeParentFolder(Paths.ConfigFile);
         WritePlacement(LocalPath(Paths.ConfigFile), out);
@@ -442,7 +449,7 @@ void TMainForm::mAboutClick() {
 }
 
 void TMainForm::CaptureToolPosition() {
-    if (!toolForm_) return;
+    if (!toolForm_ || !PositionsKnown) return;
     Placed.ToolX = toolForm_->x();
     Placed.ToolY = toolForm_->y();
 }

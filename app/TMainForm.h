@@ -81,6 +81,9 @@ public:
     plm::Surface Picture;
     ToolTable Tools;
     Placement Placed;  // as read and clamped; the palette goes to ToolX/ToolY after loading
+    // False natively on Wayland: the windows' places are then not written to plm.cfg (the
+    // values read are kept), since the program cannot know them.
+    bool PositionsKnown = true;
     // Bytes an opened picture may take (PictureMemoryNeed); asked at every open.
     std::function<uint64_t()> PictureBudget = PictureMemoryBudget;
 

@@ -16,6 +16,7 @@
 #include "app/CommandLine.h"
 #include "app/PorumeraApplication.h"
 #include "app/TMainForm.h"
+#include "app/WindowSystem.h"
 #include "palette/TToolForm.h"
 #include "pluginmaker/PluginMaker.h"
 #include "toolsets/PluginCheck.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
         return RunPluginMaker(cl.MakerArgs, startupFolders, std::cout, std::cerr);
     }
 
+    ChooseWindowSystem();
     PorumeraApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("porumera"));
     QApplication::setApplicationDisplayName(QString());

@@ -1,8 +1,10 @@
 #include "palette/TToolForm.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include "palette/PaletteAccessible.h"
 #include "picturefiles/SaveExtension.h"
@@ -273,6 +275,12 @@ void TToolForm::mousePressEvent(QMouseEvent* event) {
     FollowPointer(event);
     const QPoint local = event->position().toPoint();
     FormMouseDown(event->button(), local.x(), local.y());
+    // A Wayland client cannot place its own window: the compositor moves it instead, and the
+    // press ends there.
+    if (Dragging && QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+        windowHandle() && windowHandle()->startSystemMove()) {
+        Dragging = false;
+    }
 }
 
 void TToolForm::mouseReleaseEvent(QMouseEvent* event) {
