@@ -31,11 +31,15 @@ void CloseBox(e2e::XServer& x, const Win& w) {
     XFlush(d);
 }
 
-// Keys go to the window under the pointer when no window manager hands out the focus.
-void Answer(e2e::XServer& x, const Win& box, const std::string& key) {
+// Keys reach a dialog once it holds the focus, which Qt gives it a moment after it appears.
+void WaitFocus(e2e::XServer& x, const Win& box) {
     x.Move(box.x + box.w / 2, box.y + 8);
-    // A key sent before the box has taken the focus goes elsewhere (seen on a loaded machine).
-    EXPECT_TRUE(x.WaitUntil([&] { return x.Focus() == box.id; })) << x.Screenshot("no-focus");
+    EXPECT_TRUE(x.WaitUntil([&] { return x.Focus() == box.id; }))
+        << "\"" << box.name << "\" never got the focus; " << x.Screenshot("no-focus");
+}
+
+void Answer(e2e::XServer& x, const Win& box, const std::string& key) {
+    WaitFocus(x, box);
     x.Key(key);
 }
 
@@ -81,8 +85,7 @@ TEST(Exit, UnsavedStrokeIsGuardedByTheSaveQuestion) {
     // JPEG filter's extension, then the program ends and stores its placement.
     CloseBox(x, s.Main());
     Answer(x, x.WaitWindow("確認"), "y");
-    const Win dialog = x.WaitWindow("画像ファイルを保存する");
-    x.Move(dialog.x + dialog.w / 2, dialog.y + 8);
+    WaitFocus(x, x.WaitWindow("画像ファイルを保存する"));
     x.Type(folder.Path("saved"));
     x.Key("Return");
     const std::optional<int> status = s.app.WaitExit();
