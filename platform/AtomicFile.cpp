@@ -90,6 +90,8 @@ public:
         fd_ = -1;
         return r;
     }
+    bool Named() const { return !name_.empty(); }
+    void Name(std::string name) { name_ = std::move(name); }
     void Keep() { name_.clear(); }
 
 private:
@@ -153,14 +155,27 @@ private:
         const std::string folder = FolderOf(target);
         long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
         if (nameMax <= 0) nameMax = 255;
-        int fd = -1;
+        const auto tempPath = [&] { return folder + "/" + TempName(BaseOf(target), nameMax); };
+        // A new file gets 0666 less the umask; a replacing one starts private.
+        const mode_t mode = old ? 0600 : 0666;
+
+        // Unnamed until it is complete where the file system has such files (and /proc names
+        // them for linking): a save killed part way then leaves nothing behind.
         std::string temp;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temp = folder + "/" + TempName(BaseOf(target), nameMax);
-            if (!Allow(Step::CreateTemp)) break;
-            // A new file gets 0666 less the umask; a replacing one starts private.
-            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
-            if (fd >= 0 || errno != EEXIST) break;
+        int fd = -1;
+        if (Allow(Step::CreateTemp)) {
+            if (::access("/proc/self/fd", X_OK) == 0) {
+                fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            } else {
+                errno = EOPNOTSUPP;
+            }
+            for (int attempt = 0;
+                 fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EEXIST) &&
+                 attempt < 100;
+                 ++attempt) {
+                temp = tempPath();
+                fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            }
         }
         if (fd < 0) {
             const int err = errno;
@@ -180,8 +195,22 @@ private:
         }
         if (!WriteAll(Step::WriteTemp, fd)) Fail(errno);
         if (!Allow(Step::SyncTemp) || ::fsync(fd) != 0) Fail(errno);
+        if (!Allow(Step::Rename)) Fail(errno);
+        if (!guard.Named()) {
+            // Linked under a temporary name first: a link cannot replace the target.
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            for (int attempt = 0; !guard.Named(); ++attempt) {
+                temp = tempPath();
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) ==
+                    0) {
+                    guard.Name(temp);
+                } else if (errno != EEXIST || attempt == 100) {
+                    Fail(errno);
+                }
+            }
+        }
         if (guard.Close() != 0) Fail(errno);
-        if (!Allow(Step::Rename) || ::rename(temp.c_str(), target.c_str()) != 0) Fail(errno);
+        if (::rename(temp.c_str(), target.c_str()) != 0) Fail(errno);
         guard.Keep();
         SyncFolder(folder);
         return true;

@@ -12,9 +12,10 @@ namespace plm {
 // - a symbolic link is followed: its target is replaced, the link stays a link;
 // - an existing file keeps its permission bits, and its owner and group where the process may
 //   set them; a new file gets 0666 less the umask;
-// - normally the bytes go to a temporary file in the target's folder (a name that fits the
-//   folder's limit even beside a 255-byte name), which is flushed and renamed over the target,
-//   and then the folder entry is flushed: the old file stays whole until the new one is;
+// - normally the bytes go to a new file in the target's folder, unnamed while it is written
+//   where the file system allows (else under a temporary name that fits the folder's limit
+//   even beside a 255-byte name), which is flushed, named and renamed over the target, and
+//   then the folder entry is flushed: the old file stays whole until the new one is;
 // - a file with other hard links, one whose owner or group a new file could not keep, and a
 //   writable file in a folder that is not writable are written in place: the space is
 //   reserved first, and if writing still fails the old bytes are put back.

@@ -78,8 +78,11 @@ TEST(KilledWhileSaving, FileIsAlwaysTheOldOrTheNewPicture) {
             FAIL() << "after kill " << kills << " the file is neither picture";
         }
     }
+    // A killed save cannot remove its temporary file; they are hidden and counted here.
+    const auto leftovers = std::distance(std::filesystem::directory_iterator(dir.Path()), {}) - 1;
     std::cout << "[ kill test ] kills " << kills << ", files checked " << checked << ", old "
-              << sawOld << ", new " << sawNew << ", damaged 0\n";
+              << sawOld << ", new " << sawNew << ", damaged 0, temporary files left " << leftovers
+              << "\n";
     RecordProperty("kills", kills);
     RecordProperty("checked", checked);
 }

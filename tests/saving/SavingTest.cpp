@@ -370,6 +370,28 @@ TEST_F(Saving, UnwritableFolderAsAnUnprivilegedUser) {
     ::chmod(folder.c_str(), 0755);
 }
 
+// Another user's file that everyone may write, in a folder everyone may write: a new file
+// could not be given that owner, so the file is written in place and stays theirs.
+TEST_F(Saving, AnotherUsersWritableFileStaysTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as another user";
+    const fs::path folder = dir.Path() / "shared";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string theirs = (folder / "theirs.bmp").string();
+    WritePicture(theirs, savetest::Pattern(4, 4, 1));
+    ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+    const ino_t inode = Stat(theirs).st_ino;
+
+    const auto [status, text] = SaveAsUser(dir.Path(), theirs);
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_EQ(DecodePicture(theirs), savetest::Pattern(4, 4, 7));
+    const struct stat st = Stat(theirs);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"theirs.bmp"});
+}
+
 // --- the steps, through the probe ----------------------------------------------------------
 
 struct ProbeCase {
