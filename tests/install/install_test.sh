@@ -161,9 +161,20 @@ journey() {
   xdotool mousemove $((mx + 520)) $((my + 330)) mousedown 1
   sleep 0.4
   xdotool mouseup 1
+  sleep 0.2
+  # The pairing switch (142..192 × 93..106), the flower of the second page beside the first
+  # tool, the variant switch worth 2: one stroke stamps both.
+  xdotool mousemove $((px + 167)) $((py + 99)) click 1
+  xdotool mousemove $((px + 350)) $((py + 40)) click 1
+  xdotool mousemove $((px + 63 + 48 * 3)) $((py + 37)) click 1
+  xdotool mousemove $((px + 219)) $((py + 99)) click 1
+  sleep 0.2
+  xdotool mousemove $((mx + 150)) $((my + 110)) mousedown 1
+  sleep 0.5
+  xdotool mouseup 1
   sleep 0.3
   if [ -n "$shot" ] && [ -n "$cfg_text" ]; then
-    xdotool mousemove $((mx + 600)) $((my + 60))
+    xdotool mousemove $((mx + 800)) $((my + 600))
     sleep 0.3
     # The main window alone, with the palette over the photo.
     import -window root -crop 640x420+0+0 +repage "$shot"
