@@ -74,7 +74,12 @@ for _ in $(seq 150); do
 done
 [ -n "$found" ] || { cat "$work/x.log"; fail "the palette did not appear through X"; }
 grep -q 'xdg_toplevel' "$work/x.log" && fail "the program spoke Wayland although X was there"
-eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$found")"
+# The palette moves to its saved place at the end of loading.
+for _ in $(seq 150); do
+  eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$found")"
+  [ "$X,$Y" = "50,60" ] && break
+  sleep 0.1
+done
 [ "$X,$Y" = "50,60" ] || fail "the palette is at $X,$Y through X, not where plm.cfg put it"
 echo "QT_QPA_PLATFORM unset: through X, the palette placed"
 echo "wayland test passed"
