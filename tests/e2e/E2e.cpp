@@ -47,9 +47,10 @@ std::string SafeFileName(std::string s) {
     return s;
 }
 
-// Starts argv with the environment changed: set holds NAME=value entries, unset names.
+}  // namespace
+
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set,
-            const std::vector<std::string>& unset, const std::string& logPath, int keepFd = -1) {
+            const std::vector<std::string>& unset, const std::string& logPath, int keepFd) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -79,6 +80,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
     return pid;
 }
+
+namespace {
 
 std::string WindowTitle(::Display* dpy, Window w) {
     static Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
@@ -122,6 +125,7 @@ std::string Argument(const std::string& name, const std::string& fallback) {
 }
 
 std::string BuildDir() { return PORUMERA_BUILD_DIR; }
+std::string DragSourcePath() { return PORUMERA_DRAG_SOURCE; }
 std::string TestData(const std::string& relative) {
     return std::string(PORUMERA_SOURCE_DIR) + "/tests/data/" + relative;
 }
@@ -272,11 +276,32 @@ void XServer::Type(const std::string& utf8) {
 }
 
 void XServer::ContextMenuItem(const Win& main, char mnemonic, int px, int py) {
-    const size_t before = Windows().size();
-    Click(main.x + px, main.y + py, 3);
-    // The menu is a window of its own; its item answers to its mnemonic once it is up.
-    WaitUntil([&] { return Windows().size() > before; });
+    const int cx = main.x + px, cy = main.y + py;
+    // The menu is a window of its own with its top left at the pointer.
+    auto menu = [&]() -> std::optional<Win> {
+        for (const Win& w : Windows()) {
+            if (w.id != main.id && w.x == cx && w.y == cy) return w;
+        }
+        return std::nullopt;
+    };
+    // Qt does not always open a menu for a right press right after the last menu closed
+    // there; a user would click again.
+    bool shown = false;
+    for (int tries = 0; tries < 10 && !shown; ++tries) {
+        Click(cx, cy, 3);
+        shown = WaitUntil([&] { return menu().has_value(); }, 1000);
+    }
+    if (!shown) {
+        std::string seen;
+        for (const Win& w : Windows()) {
+            seen += " \"" + w.name + "\"@" + std::to_string(w.x) + "," + std::to_string(w.y);
+        }
+        ADD_FAILURE() << "no context menu at " << cx << "," << cy << "; windows" << seen << "; screen "
+                      << Screenshot("no-menu");
+        return;
+    }
     Key(std::string(1, mnemonic));
+    WaitUntil([&] { return !menu().has_value(); });
 }
 
 void XServer::MoveWindow(const Win& w, int x, int y) {
@@ -320,6 +345,21 @@ bool XServer::WaitShows(int x, int y, const plm::Surface& expected, const std::s
     return false;
 }
 
+bool XServer::WaitStill(const Win& w, int stillMs, int timeoutMs) {
+    plm::Surface last = Grab(w.x, w.y, w.w, w.h);
+    auto since = Clock::now();
+    return WaitUntil(
+        [&] {
+            plm::Surface now = Grab(w.x, w.y, w.w, w.h);
+            if (now != last) {
+                last = std::move(now);
+                since = Clock::now();
+            }
+            return Clock::now() - since >= std::chrono::milliseconds(stillMs);
+        },
+        timeoutMs);
+}
+
 unsigned long XServer::Focus() const {
     Window focus = 0;
     int revert = 0;
@@ -334,6 +374,12 @@ unsigned long XServer::Focus() const {
         if (parent == root || parent == 0) return focus;
         focus = parent;
     }
+}
+
+bool XServer::WaitFocus(const Win& w, int timeoutMs) {
+    if (WaitUntil([&] { return Focus() == w.id; }, timeoutMs)) return true;
+    ADD_FAILURE() << "\"" << w.name << "\" never had the focus; screen " << Screenshot("no-focus");
+    return false;
 }
 
 void XServer::SetFocus(unsigned long window) {

@@ -106,8 +106,13 @@ public:
     // what the program did, so compare through this rather than with one Grab.
     bool WaitShows(int x, int y, const plm::Surface& expected, const std::string& step,
                    int timeoutMs = kTimeoutMs);
+    // Waits until the window's pixels stay the same for stillMs: for windows that finish
+    // setting themselves up after they appear (a file dialog reading its folder).
+    bool WaitStill(const Win& w, int stillMs = 150, int timeoutMs = kTimeoutMs);
     // The window with the keyboard focus (its top-level window), 0 for none.
     unsigned long Focus() const;
+    // Waits until w has the keyboard focus: keys typed before would go to another window.
+    bool WaitFocus(const Win& w, int timeoutMs = kTimeoutMs);
     // Gives the focus to a window as a window manager would; 0 gives it to nobody.
     void SetFocus(unsigned long window);
     // The whole screen as PNG into build/e2e-shots/<test>/<step>.png; returns the path.
@@ -199,6 +204,13 @@ struct Session {
     Program app;
     Win main, palette;
 };
+
+// Starts a program of our own (the drag source, say) with NAME=value entries added to the
+// environment and the names in `unset` removed; its output goes to logPath.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set,
+            const std::vector<std::string>& unset, const std::string& logPath, int keepFd = -1);
+// e2e_dragsource: drags files onto whatever is under the pointer (see DragSource.cpp).
+std::string DragSourcePath();
 
 // A bitmap file written without the program's writer (24 bits, bottom-up).
 std::string EncodeBmp24(const plm::Surface& picture);

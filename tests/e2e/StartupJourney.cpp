@@ -169,7 +169,7 @@ TEST(Startup, DamagedDataEndsWithAMessage) {
         EXPECT_EQ(splash, c.splashUnderMessage) << shot;
         EXPECT_TRUE(mainShown) << "no main window \"" << mainTitle << "\" " << shot;
 
-        x.Move(box.x + box.w / 2, box.y + box.h / 2);
+        x.WaitFocus(box);
         x.Key("Return");
         const std::optional<int> status = app.WaitExit();
         ASSERT_TRUE(status.has_value()) << "still running after OK; " << x.Screenshot("after-ok");

@@ -1,0 +1,188 @@
+// Drawing as the user does it: a tool picked on the palette, the preview under the pointer,
+// strokes on the real 120 ms timer (held to the end, released after the first tick), a
+// single-frame tool, a pair of tools, strokes over the picture's edges, the wheel in both of
+// its modes, undo and redo from the menu and from the keys. Every screen is compared exactly
+// with the reference draw of tests/platform applied to a model of the picture.
+#include <gtest/gtest.h>
+
+#include "platform/Bitmap.h"
+#include "tests/e2e/E2eCanvas.h"
+
+namespace {
+
+using e2e::Win;
+namespace pal = e2e::pal;
+
+TEST(Drawing, StrokesMatchTheReferenceDraw) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 600, 500);
+    const plm::Surface picture = e2e::TestPicture(480, 320, 11);
+    folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
+    e2e::Session s(x, folder, {folder.Path("pic.bmp")}, "ぽるめら - " + folder.Path("pic.bmp"));
+    const e2e::Sheets sheets(folder);
+    e2e::Canvas c(x, s, sheets, picture);
+    const Win p = s.palette;
+    const plm::Surface page0 = plm::ReadBitmapFile(folder.Path("dat/a0.dat"));
+    const plm::Surface page1 = plm::ReadBitmapFile(folder.Path("dat/b0.dat"));
+    auto cellShows = [&](int cell, const plm::Surface& page, bool selected) {
+        plm::Surface icon(42, 40);
+        plm::CopyRect(icon, 0, 0, page, {42 * cell, selected ? 40 : 0, 42 * cell + 42, selected ? 80 : 40});
+        x.WaitShows(p.x + 42 + 48 * cell, p.y + 17, icon,
+                    "cell " + std::to_string(cell) + (selected ? " selected" : " normal"));
+    };
+
+    // Picking a tool marks its cell; moving over the picture activates the main window and
+    // shows the tool's last frame under the pointer.
+    x.Click(p.x + pal::CellX(0), p.y + pal::kCellY);
+    c.primary = 0;
+    cellShows(0, page0, true);
+    cellShows(1, page0, false);
+    x.SetFocus(0);  // nobody has the focus
+    ASSERT_TRUE(c.PreviewAt(150, 120, "preview"));
+    EXPECT_TRUE(x.WaitUntil([&] { return x.Focus() == s.main.id; }, 3000)) << "main window not activated";
+
+    // Losing the focus takes the preview away.
+    x.SetFocus(s.palette.id);
+    c.Shows(c.model, "preview gone on deactivation");
+
+    // Held to its end: ticks show frames 0..6 in order, the last tick fixes frame 7.
+    ASSERT_TRUE(c.PreviewAt(151, 120, "preview before the held stroke"));
+    {
+        const plm::Surface preview = c.Screen();
+        std::vector<plm::Surface> frames;
+        for (int f = 0; f < 8; ++f) frames.push_back(c.WithStroke(c.model, 151, 120, f));
+        x.Down();
+        int last = -1;
+        bool inOrder = true;
+        const bool ended = x.WaitUntil([&] {
+            const plm::Surface now = c.Screen();
+            if (now == preview && last < 0) return false;
+            for (int f = 0; f < 8; ++f) {
+                if (now == frames[f]) {
+                    inOrder = inOrder && f >= last;
+                    last = f;
+                    return f == 7;
+                }
+            }
+            inOrder = false;  // a screen that is no frame at all
+            return false;
+        });
+        x.Up();
+        EXPECT_TRUE(ended && inOrder) << "last frame seen " << last << "; " << x.Screenshot("held stroke");
+        c.model = frames[7];
+    }
+
+    // Released right after the first tick shows: fixed one frame beyond the one shown. Variant
+    // 2 this time (frames 16..23).
+    x.Click(p.x + pal::kVariant2X, p.y + pal::kVariant2Y);
+    c.variant = 2;
+    ASSERT_TRUE(c.PreviewAt(330, 200, "preview before the released stroke"));
+    {
+        const plm::Surface preview = c.Screen();
+        x.Down();
+        x.WaitUntil([&] { return c.Screen() != preview; });
+        x.Up();
+        const plm::Surface before = c.model;
+        // The stroke has ended when a preview shows elsewhere (its square is clear of the
+        // stroke's); which frame it kept decides the model. After one tick it is frame 1; a
+        // second tick may slip in on a loaded machine.
+        ASSERT_TRUE(c.PreviewAt(60, 60, "end of the released stroke", plm::Rect{0, 0, 160, 100}));
+        const plm::Surface shown = c.Screen();
+        int kept = -1;
+        for (int f = 0; f < 8 && kept < 0; ++f) {
+            if (shown == c.WithPreview(c.WithStroke(before, 330, 200, f), 60, 60)) kept = f;
+        }
+        EXPECT_TRUE(kept == 1 || kept == 2) << "released after the first tick, kept frame " << kept
+                                            << "; " << x.Screenshot("released stroke");
+        c.model = c.WithStroke(before, 330, 200, kept);
+        if (kept < 0) return;
+    }
+
+    // A single-frame tool of the second page: a click stamps pattern v.
+    x.Click(p.x + pal::kNextX, p.y + pal::kNextY);
+    x.Click(p.x + pal::CellX(0), p.y + pal::kCellY);
+    c.primary = 6;
+    cellShows(0, page1, true);
+    ASSERT_TRUE(c.PreviewAt(120, 250, "preview of the single-frame tool"));
+    x.Down();
+    x.Up();
+    c.model = c.WithStroke(c.model, 120, 250, 0);
+    ASSERT_TRUE(c.PreviewAt(400, 60, "single-frame stroke"));
+
+    // A pair: with the pairing switch on, the new tool is primary and the old one secondary;
+    // both are stamped, primary first, also where the square reaches over the edges.
+    x.Click(p.x + pal::kPairX, p.y + pal::kPairY);
+    x.Click(p.x + pal::CellX(1), p.y + pal::kCellY);
+    c.primary = 7;
+    c.secondary = 6;
+    cellShows(0, page1, true);
+    cellShows(1, page1, true);
+    for (auto [px, py] : {std::pair{470, 310}, std::pair{10, 8}}) {
+        ASSERT_TRUE(c.PreviewAt(px, py, "preview at the edge"));
+        x.Down();
+        x.Up();
+        c.model = c.WithStroke(c.model, px, py, 0);
+        ASSERT_TRUE(c.PreviewAt(240, 160, "paired stroke at the edge"));
+    }
+
+    // The wheel: the stamp size by default (+3 / -1 through the slider's steps), the opacity
+    // after Ctrl+T (-2 / +5), the size again from the menu. The preview follows each notch.
+    struct Notch {
+        const char* mode;  // switched before the notch: "", a key, or "menu" + mnemonic
+        bool up;
+        int brush, opacity;
+    };
+    const Notch notches[] = {
+        {"", true, 101, 255},        {"", false, 99, 255},       {"", false, 98, 255},
+        {"ctrl+t", false, 98, 252},  {"", false, 98, 248},       {"", true, 98, 252},
+        {"menu s", true, 101, 252},  {"ctrl+t", false, 101, 248},
+    };
+    for (const Notch& n : notches) {
+        const std::string mode = n.mode;
+        if (mode.rfind("menu ", 0) == 0) {
+            x.ContextMenuItem(s.main, mode.back(), 240, 160);
+        } else if (!mode.empty()) {
+            x.Key(mode);
+        }
+        x.Wheel(s.main.x + 240, s.main.y + 160, n.up);
+        c.brush = n.brush;
+        c.opacity = n.opacity;
+        c.Shows(c.WithPreview(c.model, 240, 160),
+                "notch to size " + std::to_string(n.brush) + ", opacity " + std::to_string(n.opacity));
+    }
+
+    // One more stroke at the new size and opacity, then undo and redo: keys and menu.
+    ASSERT_TRUE(c.PreviewAt(200, 150, "preview at opacity 248"));
+    const plm::Surface beforeLast = c.model;
+    x.Down();
+    x.Up();
+    c.model = c.WithStroke(c.model, 200, 150, 0);
+    const plm::Surface afterLast = c.model;
+    ASSERT_TRUE(c.PreviewAt(200, 151, "stroke at opacity 248"));
+    // No tool: no preview to cover what undo shows.
+    x.Click(p.x + pal::CellX(1), p.y + pal::kCellY);
+    x.Click(p.x + pal::CellX(0), p.y + pal::kCellY);
+    c.primary = c.secondary = -1;
+    cellShows(0, page1, false);
+    cellShows(1, page1, false);
+    x.Move(s.main.x + 240, s.main.y + 160);
+    x.WaitUntil([&] { return x.Focus() == s.main.id; }, 3000);
+    struct Step {
+        const char* how;
+        bool afterStroke;
+    };
+    const Step steps[] = {{"ctrl+z", false}, {"ctrl+shift+z", true}, {"menu u", false}, {"menu r", true}};
+    for (const Step& st : steps) {
+        const std::string how = st.how;
+        if (how.rfind("menu ", 0) == 0) {
+            x.ContextMenuItem(s.main, how.back(), 240, 160);
+        } else {
+            x.Key(how);
+        }
+        c.Shows(st.afterStroke ? afterLast : beforeLast, how);
+    }
+    EXPECT_EQ(s.Exit(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Files as the user handles them: the save question, saving through the real save dialog with
+// each filter and typed names, reopening what was written through the real open dialog, and
+// a real drag of files from another program onto the picture.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <sys/wait.h>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "tests/e2e/E2eCanvas.h"
+
+namespace {
+
+using e2e::Win;
+namespace pal = e2e::pal;
+
+// The picture as libjpeg itself writes it at quality 100 (its defaults otherwise), and its
+// decoding with libjpeg's defaults: what a JPEG save and a reopen must give.
+std::vector<unsigned char> EncodeJpeg100(const plm::Surface& s) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(s.Width());
+    c.image_height = static_cast<JDIMENSION>(s.Height());
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(s.Width()) * 3);
+    while (c.next_scanline < c.image_height) {
+        const uint32_t* src = s.Row(static_cast<int>(c.next_scanline));
+        for (int x = 0; x < s.Width(); ++x) {
+            row[3 * x] = static_cast<unsigned char>(src[x] >> 16);
+            row[3 * x + 1] = static_cast<unsigned char>(src[x] >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(src[x]);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<unsigned char> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+plm::Surface DecodeJpeg(const std::string& bytes) {
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    plm::Surface s(static_cast<int>(d.output_width), static_cast<int>(d.output_height));
+    std::vector<unsigned char> row(static_cast<size_t>(d.output_width) * 3);
+    while (d.output_scanline < d.output_height) {
+        const int y = static_cast<int>(d.output_scanline);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&d, rows, 1);
+        for (int x = 0; x < s.Width(); ++x) {
+            s.SetPixel(x, y, (uint32_t{row[3 * x]} << 16) | (uint32_t{row[3 * x + 1]} << 8) | row[3 * x + 2]);
+        }
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return s;
+}
+
+plm::Surface Reference100(const plm::Surface& s) {
+    const std::vector<unsigned char> bytes = EncodeJpeg100(s);
+    return DecodeJpeg(std::string(bytes.begin(), bytes.end()));
+}
+
+// The file dialog's parts, found from its bottom edge as Qt lays it out: the file name field
+// above the file type box, both across the middle.
+struct Dialog {
+    Win w;
+    int NameX() const { return w.x + w.w / 2; }
+    int NameY() const { return w.y + w.h - 54; }
+    int TypeX() const { return w.x + w.w / 2; }
+    int TypeY() const { return w.y + w.h - 24; }
+};
+
+// Types a path into the dialog's file name field and confirms it.
+void EnterName(e2e::XServer& x, const Dialog& d, const std::string& path) {
+    // The dialog fills the field once it has read its folder; typing before that would be
+    // typed into what it puts there.
+    x.WaitFocus(d.w);
+    x.WaitStill(d.w);
+    x.Click(d.NameX(), d.NameY());
+    x.Key("ctrl+a");
+    x.Type(path);
+    x.Key("Return");
+}
+
+// Chooses the filter whose label starts with `label` from the file type box's list.
+void ChooseFilter(e2e::XServer& x, const Dialog& d, const std::string& label) {
+    x.WaitFocus(d.w);
+    x.WaitStill(d.w);
+    const size_t before = x.Windows().size();
+    x.Click(d.TypeX(), d.TypeY());
+    x.WaitUntil([&] { return x.Windows().size() > before; });  // the list is a window
+    x.Type(label);
+    x.Key("Return");
+    x.WaitUntil([&] { return x.Windows().size() == before; });
+}
+
+struct SaveCase {
+    const char* filter;  // the start of the filter's label, as typed into the list
+    const char* typed;
+    const char* written;
+    bool jpeg;
+};
+
+TEST(Files, SaveReopenAndDrop) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 600, 560);
+    const plm::Surface picture = e2e::TestPicture(320, 240, 5);
+    const plm::Surface other = e2e::TestPicture(300, 200, 6);
+    folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
+    folder.WriteFile("other.bmp", e2e::EncodeBmp24(other));
+    folder.WriteFile("out/.keep", "");
+    const std::string title = "ぽるめら - ";
+    e2e::Session s(x, folder, {folder.Path("pic.bmp")}, title + folder.Path("pic.bmp"));
+    const e2e::Sheets sheets(folder);
+    e2e::Canvas c(x, s, sheets, picture);
+    const Win p = s.palette;
+
+    // A stroke of a single-frame tool, so what is saved is the edited picture.
+    x.Click(p.x + pal::kNextX, p.y + pal::kNextY);
+    x.Click(p.x + pal::CellX(2), p.y + pal::kCellY);
+    c.primary = 8;
+    ASSERT_TRUE(c.PreviewAt(160, 120, "preview"));
+    x.Down();
+    x.Up();
+    c.model = c.WithStroke(c.model, 160, 120, 0);
+    // Put the tool down again: no preview over what is compared below.
+    x.Click(p.x + pal::CellX(2), p.y + pal::kCellY);
+    c.primary = -1;
+    c.Shows(c.model, "stroke made");
+
+    // Open with unsaved changes asks first; Cancel abandons the open.
+    x.Click(p.x + pal::kOpenX, p.y + pal::kOpenY);
+    ASSERT_TRUE(x.WaitFocus(x.WaitWindow("確認")));
+    x.Key("Escape");
+    x.WaitGone("確認");
+    EXPECT_FALSE(x.Find("画像ファイルを開く").has_value()) << x.Screenshot("no open dialog");
+    c.Shows(c.model, "stroke kept after Cancel");
+
+    // Save with each filter and typed names: the filter adds only a missing extension, and
+    // the extension decides the format.
+    const SaveCase cases[] = {
+        {"J", "photo", "photo.jpg", true},
+        {"ビ", "photo.jpg", "photo.jpg.bmp", false},
+        {"J", "photo.PNG", "photo.PNG.jpg", true},
+        {"J", "photo.bmp", "photo.bmp.jpg", true},
+        {"J", "photo.JPEG", "photo.JPEG", true},
+        {"ビ", "picture", "picture.bmp", false},
+        {"ビ", "shout.BMP", "shout.BMP", false},
+    };
+    const plm::Surface jpegReference = Reference100(c.model);
+    for (const SaveCase& sc : cases) {
+        SCOPED_TRACE(sc.typed);
+        x.Click(p.x + pal::kSaveX, p.y + pal::kSaveY);
+        const Dialog d{x.WaitWindow("画像ファイルを保存する")};
+        ChooseFilter(x, d, sc.filter);
+        EnterName(x, d, folder.Path("out/") + sc.typed);
+        x.WaitGone("画像ファイルを保存する");
+        const std::string written = folder.Path("out/") + sc.written;
+        x.WaitWindow(title + written);
+        ASSERT_TRUE(folder.Exists(std::string("out/") + sc.written));
+        const std::string bytes = folder.ReadFile(std::string("out/") + sc.written);
+        if (sc.jpeg) {
+            ASSERT_EQ(bytes.substr(0, 2), "\xFF\xD8") << "not a JPEG";
+            EXPECT_TRUE(e2e::SamePixels(jpegReference, DecodeJpeg(bytes)));
+        } else {
+            ASSERT_EQ(bytes.substr(0, 2), "BM") << "not a bitmap";
+            EXPECT_TRUE(e2e::SamePixels(c.model, plm::ReadBitmapFile(written)));
+        }
+    }
+
+    // Reopen through the open dialog: the bitmap exactly, the JPEG as libjpeg decodes it.
+    const struct {
+        const char* file;
+        const plm::Surface& shows;
+    } reopen[] = {{"photo.JPEG", jpegReference}, {"picture.bmp", c.model}};
+    for (const auto& r : reopen) {
+        SCOPED_TRACE(r.file);
+        x.Click(p.x + pal::kOpenX, p.y + pal::kOpenY);
+        const Dialog d{x.WaitWindow("画像ファイルを開く")};
+        EnterName(x, d, folder.Path("out/") + r.file);
+        x.WaitGone("画像ファイルを開く");
+        x.WaitWindow(title + folder.Path("out/") + r.file);
+        x.WaitShows(s.main.x, s.main.y, r.shows, std::string("reopened ") + r.file);
+    }
+
+    // Three files dragged from another program and dropped on the picture: the first opens,
+    // and the window takes its size.
+    const pid_t source = e2e::Spawn({e2e::DragSourcePath(), "1100", "60", folder.Path("other.bmp"),
+                                     folder.Path("pic.bmp"), folder.Path("out/photo.jpg")},
+                                    {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"}, {},
+                                    folder.Path("dragsource.log"));
+    const Win from = x.WaitWindow("e2e drag source");
+    x.Move(from.x + 40, from.y + 40);
+    x.Down();
+    // The drag follows the pointer in steps, as a hand moves it.
+    for (int i = 1; i <= 20; ++i) {
+        x.Move(from.x + 40 + (100 - from.x - 40) * i / 20, from.y + 40 + (100 - from.y - 40) * i / 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    x.Up();
+    x.WaitWindow(title + folder.Path("other.bmp"));
+    x.WaitShows(s.main.x, s.main.y, other, "dropped picture");
+    EXPECT_TRUE(x.WaitUntil([&] {
+        const Win m = s.Main();
+        return m.w == 300 && m.h == 200;
+    })) << "the window did not take the dropped picture's size";
+    EXPECT_TRUE(x.WaitUntil([&] { return folder.ReadFile("dragsource.log").find("dropped") != std::string::npos; }))
+        << "the drop was not accepted: " << folder.ReadFile("dragsource.log");
+    kill(source, SIGKILL);
+    waitpid(source, nullptr, 0);
+    EXPECT_EQ(s.Exit(), 0);
+}
+
+}  // namespace
