@@ -176,6 +176,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_Preview/480x320", BM_Preview, 480, 320);
+    // Holds the whole 400x400 stamp (480x320 clips it to 320 rows): equal work to 4615x1200.
+    benchmark::RegisterBenchmark("BM_Preview/640x480", BM_Preview, 640, 480);
     benchmark::RegisterBenchmark("BM_Preview/4615x1200", BM_Preview, 4615, 1200);
     benchmark::RegisterBenchmark("BM_PreviewWholeCopy/4615x1200", BM_PreviewWholeCopy, 4615, 1200);
     benchmark::RegisterBenchmark("BM_StrokeTick/1200x1200", BM_StrokeTick, 1200, 1200);

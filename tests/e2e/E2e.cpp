@@ -300,8 +300,13 @@ void XServer::ContextMenuItem(const Win& main, char mnemonic, int px, int py) {
                       << Screenshot("no-menu");
         return;
     }
-    Key(std::string(1, mnemonic));
-    WaitUntil([&] { return !menu().has_value(); });
+    // The menu is mapped a moment before it takes the keyboard; a key pressed in between
+    // goes to the window below, so the key is pressed again while the menu stays.
+    for (int tries = 0; tries < 10; ++tries) {
+        Key(std::string(1, mnemonic));
+        if (WaitUntil([&] { return !menu().has_value(); }, 500)) return;
+    }
+    ADD_FAILURE() << "the menu did not take '" << mnemonic << "'; screen " << Screenshot("menu-stays");
 }
 
 void XServer::MoveWindow(const Win& w, int x, int y) {
@@ -510,7 +515,13 @@ Win Session::Main() const {
 
 std::optional<int> Session::Exit() {
     x.ContextMenuItem(Main(), 'x');
-    return app.WaitExit();
+    // With unsaved strokes it asks first; the answer here is No.
+    std::optional<Win> question;
+    x.WaitUntil([&] { return !app.Running() || (question = x.Find("確認")).has_value(); });
+    if (question && x.WaitFocus(*question)) x.Key("n");
+    const std::optional<int> status = app.WaitExit();
+    if (!status) ADD_FAILURE() << "still running after 終了; screen " << x.Screenshot("no-exit");
+    return status;
 }
 
 // ---------------------------------------------------------------------------- pictures

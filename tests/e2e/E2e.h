@@ -194,7 +194,8 @@ inline constexpr int kBackgroundX = 100, kBackgroundY = 112;  // no region
 struct Session {
     Session(XServer& x, const ProgramFolder& folder, const std::vector<std::string>& args,
             const std::string& title);
-    // Ends the program through the context menu's exit item; its exit status.
+    // Ends the program through the context menu's exit item, answering No if it asks to save
+    // unsaved strokes; its exit status.
     std::optional<int> Exit();
     // The palette and main window as they stand now.
     Win Palette() const;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -391,8 +392,24 @@ TEST_P(PluginScanTable, ScanAndCheck) {
     }
 }
 
+// A case's title as its test name, so a failure says which behaviour broke:
+// "D3 missing: skipped" becomes D3_missing_skipped.
+std::string CaseName(std::string title) {
+    for (size_t at; (at = title.find("..")) != std::string::npos;) title.replace(at, 2, " dotdot ");
+    std::string out;
+    for (const char ch : title) {
+        if (std::isalnum(static_cast<unsigned char>(ch))) {
+            out += ch;
+        } else if (!out.empty() && out.back() != '_') {
+            out += '_';
+        }
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Folders, PluginScanTable, ::testing::Range<size_t>(0, Cases().size()),
-                         [](const auto& info) { return "case" + std::to_string(info.param); });
+                         [](const auto& info) { return CaseName(Cases()[info.param].title); });
 
 struct CheckRun {
     int status = -1;
