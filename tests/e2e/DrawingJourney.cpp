@@ -5,6 +5,9 @@
 // with the reference draw of tests/platform applied to a model of the picture.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/Bitmap.h"
 #include "tests/e2e/E2eCanvas.h"
 
@@ -73,30 +76,50 @@ TEST(Drawing, StrokesMatchTheReferenceDraw) {
         c.model = frames[7];
     }
 
-    // Released right after the first tick shows: fixed one frame beyond the one shown. Variant
-    // 2 this time (frames 16..23).
+    // Released after the first tick shows: fixed one frame beyond the one shown (the tick
+    // advances after drawing). Variant 2 this time (frames 16..23). Let go 40 ms after the
+    // first tick, before a 120 ms timer ticks again, it keeps frame 1 (a loaded machine may
+    // let a tick slip in, so up to three tries, each undone); held 300 ms, two ticks or more
+    // have come, so frame 2 or later. The frame is read from the pixels, never from a clock.
     x.Click(p.x + pal::kVariant2X, p.y + pal::kVariant2Y);
     c.variant = 2;
-    ASSERT_TRUE(c.PreviewAt(330, 200, "preview before the released stroke"));
-    {
+    auto released = [&](int holdMs) -> int {
+        if (!c.PreviewAt(330, 200, "preview before the released stroke")) return -1;
         const plm::Surface preview = c.Screen();
         x.Down();
         x.WaitUntil([&] { return c.Screen() != preview; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
         x.Up();
         const plm::Surface before = c.model;
         // The stroke has ended when a preview shows elsewhere (its square is clear of the
-        // stroke's); which frame it kept decides the model. After one tick it is frame 1; a
-        // second tick may slip in on a loaded machine.
-        ASSERT_TRUE(c.PreviewAt(60, 60, "end of the released stroke", plm::Rect{0, 0, 160, 100}));
+        // stroke's); which frame it kept decides the model.
+        if (!c.PreviewAt(60, 60, "end of the released stroke", plm::Rect{0, 0, 160, 100})) return -1;
         const plm::Surface shown = c.Screen();
-        int kept = -1;
-        for (int f = 0; f < 8 && kept < 0; ++f) {
-            if (shown == c.WithPreview(c.WithStroke(before, 330, 200, f), 60, 60)) kept = f;
+        for (int f = 0; f < 8; ++f) {
+            c.model = c.WithStroke(before, 330, 200, f);
+            if (shown == c.WithPreview(c.model, 60, 60)) return f;
         }
-        EXPECT_TRUE(kept == 1 || kept == 2) << "released after the first tick, kept frame " << kept
-                                            << "; " << x.Screenshot("released stroke");
-        c.model = c.WithStroke(before, 330, 200, kept);
-        if (kept < 0) return;
+        c.model = before;
+        ADD_FAILURE() << "the released stroke is no frame at all; " << x.Screenshot("released stroke");
+        return -1;
+    };
+    {
+        const plm::Surface start = c.model;
+        std::string kept;
+        int k = -1;
+        for (int attempt = 0; attempt < 3 && k != 1; ++attempt) {
+            if (attempt > 0) {
+                x.Key("ctrl+z");
+                c.model = start;
+                ASSERT_TRUE(c.Shows(start, "released stroke undone"));
+            }
+            k = released(40);
+            ASSERT_GE(k, 0);
+            kept += " " + std::to_string(k);
+        }
+        EXPECT_EQ(k, 1) << "let go right after the first tick, kept frames" << kept;
+        k = released(300);
+        EXPECT_GE(k, 2) << "held 300 ms after the first tick, kept frame " << k;
     }
 
     // A single-frame tool of the second page: a click stamps pattern v.
@@ -175,12 +198,18 @@ TEST(Drawing, StrokesMatchTheReferenceDraw) {
     const Step steps[] = {{"ctrl+z", false}, {"ctrl+shift+z", true}, {"menu u", false}, {"menu r", true}};
     for (const Step& st : steps) {
         const std::string how = st.how;
+        const plm::Surface& expected = st.afterStroke ? afterLast : beforeLast;
         if (how.rfind("menu ", 0) == 0) {
-            x.ContextMenuItem(s.main, how.back(), 240, 160);
+            // Undo and redo are harmless to repeat (the second finds its item disabled): a
+            // menu that closed without taking the key is simply opened again.
+            for (int tries = 0; tries < 3 && c.Screen() != expected; ++tries) {
+                x.ContextMenuItem(s.main, how.back(), 240, 160);
+                x.WaitUntil([&] { return c.Screen() == expected; }, 2000);
+            }
         } else {
             x.Key(how);
         }
-        c.Shows(st.afterStroke ? afterLast : beforeLast, how);
+        c.Shows(expected, how);
     }
     EXPECT_EQ(s.Exit(), 0);
 }

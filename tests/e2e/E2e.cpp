@@ -300,8 +300,10 @@ void XServer::ContextMenuItem(const Win& main, char mnemonic, int px, int py) {
                       << Screenshot("no-menu");
         return;
     }
-    // The menu is mapped a moment before it takes the keyboard; a key pressed in between
-    // goes to the window below, so the key is pressed again while the menu stays.
+    // The menu is mapped a moment before it is drawn and takes the keyboard; a key pressed in
+    // between goes to the window below. So the key waits for the menu to be drawn, and is
+    // pressed again while the menu stays.
+    WaitStill(*menu(), 100, 3000);
     for (int tries = 0; tries < 10; ++tries) {
         Key(std::string(1, mnemonic));
         if (WaitUntil([&] { return !menu().has_value(); }, 500)) return;
@@ -514,10 +516,14 @@ Win Session::Main() const {
 }
 
 std::optional<int> Session::Exit() {
-    x.ContextMenuItem(Main(), 'x');
-    // With unsaved strokes it asks first; the answer here is No.
+    // With unsaved strokes it asks first; the answer here is No. A menu that closed without
+    // taking the key is opened again.
     std::optional<Win> question;
-    x.WaitUntil([&] { return !app.Running() || (question = x.Find("確認")).has_value(); });
+    for (int tries = 0; tries < 3 && app.Running() && !question; ++tries) {
+        x.ContextMenuItem(Main(), 'x');
+        x.WaitUntil([&] { return !app.Running() || (question = x.Find("確認")).has_value(); },
+                    tries < 2 ? 3000 : kTimeoutMs);
+    }
     if (question && x.WaitFocus(*question)) x.Key("n");
     const std::optional<int> status = app.WaitExit();
     if (!status) ADD_FAILURE() << "still running after 終了; screen " << x.Screenshot("no-exit");

@@ -105,20 +105,31 @@ void EnterName(e2e::XServer& x, const Dialog& d, const std::string& path) {
     x.Key("Return");
 }
 
-// Chooses the filter whose label starts with `label` from the file type box's list.
-void ChooseFilter(e2e::XServer& x, const Dialog& d, const std::string& label) {
+// Chooses a filter in the file type box's list by a key: a letter picks the label that
+// starts with it, Home the first one.
+void ChooseFilter(e2e::XServer& x, const Dialog& d, const std::string& key) {
     x.WaitFocus(d.w);
     x.WaitStill(d.w);
     const size_t before = x.Windows().size();
     x.Click(d.TypeX(), d.TypeY());
-    x.WaitUntil([&] { return x.Windows().size() > before; });  // the list is a window
-    x.Type(label);
+    // The list is a window of its own; keys go to it once it is drawn (before, Return would
+    // confirm the dialog).
+    std::optional<Win> list;
+    x.WaitUntil([&] {
+        const std::vector<Win> ws = x.Windows();
+        if (ws.size() > before) list = ws.back();
+        return list.has_value();
+    });
+    if (list) x.WaitStill(*list, 100, 3000);
+    x.Key(key);
     x.Key("Return");
     x.WaitUntil([&] { return x.Windows().size() == before; });
 }
 
 struct SaveCase {
-    const char* filter;  // the start of the filter's label, as typed into the list
+    // The key that picks the filter in the list: "j" the label that starts with JPEG, "Home"
+    // the first, the bitmap filter.
+    const char* filter;
     const char* typed;
     const char* written;
     bool jpeg;
@@ -163,13 +174,13 @@ TEST(Files, SaveReopenAndDrop) {
     // Save with each filter and typed names: the filter adds only a missing extension, and
     // the extension decides the format.
     const SaveCase cases[] = {
-        {"J", "photo", "photo.jpg", true},
-        {"ビ", "photo.jpg", "photo.jpg.bmp", false},
-        {"J", "photo.PNG", "photo.PNG.jpg", true},
-        {"J", "photo.bmp", "photo.bmp.jpg", true},
-        {"J", "photo.JPEG", "photo.JPEG", true},
-        {"ビ", "picture", "picture.bmp", false},
-        {"ビ", "shout.BMP", "shout.BMP", false},
+        {"j", "photo", "photo.jpg", true},
+        {"Home", "photo.jpg", "photo.jpg.bmp", false},
+        {"j", "photo.PNG", "photo.PNG.jpg", true},
+        {"j", "photo.bmp", "photo.bmp.jpg", true},
+        {"j", "photo.JPEG", "photo.JPEG", true},
+        {"Home", "picture", "picture.bmp", false},
+        {"Home", "shout.BMP", "shout.BMP", false},
     };
     const plm::Surface jpegReference = Reference100(c.model);
     for (const SaveCase& sc : cases) {
