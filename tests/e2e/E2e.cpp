@@ -451,7 +451,12 @@ Program::Program(const XServer& x, const ProgramFolder& folder, const std::vecto
     std::vector<std::string> argv{folder.Executable()};
     argv.insert(argv.end(), args.begin(), args.end());
     // ./test runs the other tests offscreen; this one needs the real X server.
-    pid_ = Spawn(argv, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"},
+    // The user's own folders are the folder's too: no plug-in or setting of whoever runs
+    // the tests comes in.
+    const std::string home = folder.Path("home");
+    pid_ = Spawn(argv,
+                 {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb", "HOME=" + home,
+                  "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share"},
                  {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP"}, logPath_);
 }
 
