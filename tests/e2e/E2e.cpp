@@ -134,25 +134,33 @@ std::string TestData(const std::string& relative) {
 
 XServer::XServer(int width, int height) : width_(width), height_(height) {
     // Xvfb picks a free display itself and tells us which through the pipe: no race with
-    // other servers started at the same time.
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                  "-nolisten", "tcp", "-noreset"},
-                 {}, {}, "/dev/null", fds[1]);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) throw std::runtime_error("Xvfb did not start");
-    name_ = ":" + number;
-    for (int i = 0; i < 200 && !dpy_; ++i) {
-        dpy_ = XOpenDisplay(name_.c_str());
-        if (!dpy_) Pause(20);
+    // other servers started at the same time. One that does not answer (seen on a loaded
+    // machine) is replaced.
+    for (int attempt = 0; attempt < 3 && !dpy_; ++attempt) {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                      "-nolisten", "tcp", "-noreset"},
+                     {}, {}, "/dev/null", fds[1]);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) continue;
+        name_ = ":" + number;
+        for (int i = 0; i < 250 && !dpy_; ++i) {
+            dpy_ = XOpenDisplay(name_.c_str());
+            if (!dpy_) Pause(20);
+        }
     }
-    if (!dpy_) throw std::runtime_error("cannot open display " + name_);
+    if (!dpy_) throw std::runtime_error("Xvfb did not start or does not answer");
     XSetErrorHandler(IgnoreXErrors);
     int ev, err, major, minor;
     if (!XTestQueryExtension(dpy_, &ev, &err, &major, &minor)) throw std::runtime_error("no XTest");

@@ -17,13 +17,22 @@ trap cleanup EXIT
 cp "$build/porumera" "$work/"
 cp -r "$build/dat" "$work/dat"
 
-# Xvfb chooses a free display itself and writes its number: no race with other servers.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# Xvfb chooses a free display itself and writes its number: no race with other servers. A
+# server that does not answer (seen on a loaded machine) is replaced.
+for attempt in 1 2 3; do
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n 1 "$work/display" 2>/dev/null)"
+  answered=""
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && { answered=1; break; }; sleep 0.1; done
+  [ -n "$answered" ] && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+done
+[ -n "${xvfb_pid:-}" ] || { echo "Xvfb did not start" >&2; exit 1; }
 unset QT_QPA_PLATFORM
 
 "$work/porumera" >"$work/out.log" 2>&1 &
