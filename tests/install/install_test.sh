@@ -38,6 +38,10 @@ echo "depends: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries"
 dpkg-deb -f "$deb" Depends | grep -q 'libjpeg62-turbo' || fail "Depends lacks libjpeg"
 [ -x "$work/deb/usr/bin/porumera" ] || fail "the .deb has no /usr/bin/porumera"
+# Its dependencies are satisfied here, as dpkg would find them (checked, nothing installed).
+if [ "$(id -u)" -eq 0 ]; then
+  dpkg --dry-run -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg would not install the .deb"; }
+fi
 
 check_files() {  # tree root (the prefix)
   local p=$1
