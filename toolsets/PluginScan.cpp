@@ -306,6 +306,13 @@ PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, 
     for (PluginFile& file : set.Files) {
         if (file.State != PluginFileState::Found) continue;
         try {
+            // A short run-length stream may claim a picture of gigabytes: judged by its header
+            // before it is read whole.
+            const plm::BmpReader header = plm::BmpReader::OpenFile(file.Path);
+            if (int64_t{header.Width()} * header.Height() > kMaxSheetPixels) {
+                throw plm::DecodeError(file.Path + ": larger than " +
+                                       std::to_string(kMaxSheetPixels) + " pixels");
+            }
             file.Bitmap = plm::ReadBitmapFile(file.Path);
             file.State = PluginFileState::Read;
         } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 // The scan and the checker share one evaluation, so the checker reports exactly what the scan
 // would do.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -45,6 +46,10 @@ enum class PluginFileState {
     Unreadable,   // exists but is not a readable bitmap
     Read,         // Bitmap holds it
 };
+
+// A plug-in bitmap with more pixels is unreadable: 4000 × 4000 (64 MB once read), room for
+// 20 × 20 patterns of 200 pixels, where the built-in sheets are 1600 × 1600.
+inline constexpr int64_t kMaxSheetPixels = int64_t{4000} * 4000;
 
 struct PluginFile {
     std::string BaseName;  // the value as written in the description

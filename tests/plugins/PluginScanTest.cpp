@@ -68,6 +68,21 @@ std::vector<Bmp> SevenBitmaps(const std::string& prefix, uint32_t firstColor) {
     return out;
 }
 
+// An RLE8 bitmap of w × h whose stream is end-of-line codes only (every pixel black).
+std::string HugeRleBitmap(uint32_t w, uint32_t h) {
+    std::string b = "BM";
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const uint32_t stream = w * h / 256 + 2;
+    put(14 + 40 + 8 + stream, 4), put(0, 4), put(14 + 40 + 8, 4);
+    put(40, 4), put(w, 4), put(h, 4), put(1, 2), put(8, 2), put(1, 4), put(stream, 4);
+    put(0, 4), put(0, 4), put(2, 4), put(0, 4);
+    put(0, 4), put(0xFFFFFF, 4);  // palette: black, white
+    b.append(stream, '\0');
+    return b;
+}
+
 template <typename T>
 std::vector<T> Join(std::vector<T> a, const std::vector<T>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -209,6 +224,18 @@ const std::vector<ScanCase>& Cases() {
          1,
          {"x.plp: skipped: not all seven files exist (D0, D1, D2, D3, D4, D5, D6)",
           "  page: D0 \"@\" (@.dat)"}},
+        // 250 KB of end-of-line codes are a valid RLE8 bitmap of 8000 × 8000 black pixels,
+        // which would take 256 MB once read.
+        {"a bitmap over the size limit: unreadable, checked before it is read",
+         {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a")}},
+         SevenBitmaps("a", 0x100),
+         {{"plugin/a2.dat", HugeRleBitmap(8000, 8000)}},
+         {},
+         2,
+         {"a.plp"},
+         ExpectUntouched,
+         1,
+         {"a.plp: skipped: not a readable bitmap (D2)"}},
         {"an unreadable bitmap alone: the table untouched",
          {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "T1=1\r\nM1=1\r\nW1=7\r\n"}},
          SevenBitmaps("a", 0x100),
