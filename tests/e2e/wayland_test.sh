@@ -55,14 +55,13 @@ kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
 echo "native Wayland: both windows shown"
 
 # QT_QPA_PLATFORM unset on a Wayland session with an X server: the program goes through X.
-display=""
-for n in $(seq 200 249); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb chooses a free display itself and reports it once it accepts connections: choosing
+# one here could race with other tests starting X servers at the same time.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+display=":$(tr -d '[:space:]' <"$work/display")"
 env -u QT_QPA_PLATFORM WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland DISPLAY=$display \
   WAYLAND_DEBUG=client "$work/app/porumera" >"$work/x.log" 2>&1 &
 app_pid=$!
