@@ -126,6 +126,18 @@ std::string Argument(const std::string& name, const std::string& fallback) {
 
 std::string BuildDir() { return PORUMERA_BUILD_DIR; }
 std::string DragSourcePath() { return PORUMERA_DRAG_SOURCE; }
+
+plm::Surface TextReference(XServer& x, const std::string& utf8, int pixelSize) {
+    const pid_t pid = Spawn({PORUMERA_TEXT_REFERENCE, "0", "0", std::to_string(pixelSize), utf8},
+                            {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"}, {}, "/dev/null");
+    plm::Surface out;
+    const Win w = x.WaitWindow("e2e text reference");
+    if (w.id && x.WaitStill(w)) out = x.Grab(w.x, w.y, w.w, w.h);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    x.WaitGone("e2e text reference");
+    return out;
+}
 std::string TestData(const std::string& relative) {
     return std::string(PORUMERA_SOURCE_DIR) + "/tests/data/" + relative;
 }

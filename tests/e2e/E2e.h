@@ -212,6 +212,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
             const std::vector<std::string>& unset, const std::string& logPath, int keepFd = -1);
 // e2e_dragsource: drags files onto whatever is under the pointer (see DragSource.cpp).
 std::string DragSourcePath();
+// What Qt's own label shows for utf8 at that pixel size (black on white, the Japanese Gothic),
+// drawn by e2e_textref on the same display: the reference for a label of the program.
+plm::Surface TextReference(XServer& x, const std::string& utf8, int pixelSize);
 
 // A bitmap file written without the program's writer (24 bits, bottom-up).
 std::string EncodeBmp24(const plm::Surface& picture);

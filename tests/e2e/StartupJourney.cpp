@@ -1,6 +1,7 @@
 // Start-up as the user meets it: the windows where plm.cfg put them, the picture from the
-// command line (or none, or a missing one), the palette's pages with plug-ins installed, and
-// the messages of a damaged installation with the splash before or behind them.
+// command line (or none, or a missing one), the palette's pages with plug-ins installed, the
+// messages of a damaged installation with the splash before or behind them, and the splash's
+// progress texts, compared with Qt's own label drawing the same texts.
 #include <gtest/gtest.h>
 
 #include "platform/Bitmap.h"
@@ -145,6 +146,8 @@ TEST(Startup, DamagedDataEndsWithAMessage) {
         {"a data file not a bitmap", "dat/plm.dat", "no bitmap at all", "ぽるめら - ", false},
     };
     e2e::XServer x;
+    // The splash's progress text at the failure: loading the built-in set had begun.
+    const plm::Surface loading = e2e::TextReference(x, "基本セット読み込み中", 16);
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
         e2e::ProgramFolder folder;
@@ -159,7 +162,9 @@ TEST(Startup, DamagedDataEndsWithAMessage) {
         }
         e2e::Program app(x, folder, {folder.Path("pic.bmp")});
         const Win box = x.WaitWindow("終了します");
-        const bool splash = x.Find("バージョン情報").has_value();
+        const std::optional<Win> splashWin = x.Find("バージョン情報");
+        const bool splash = splashWin.has_value();
+        if (splashWin) x.WaitShows(splashWin->x + 212, splashWin->y + 216, loading, "splash text");
         // Which message it is: the caption shows whether the picture was opened first.
         std::string mainTitle = c.mainTitle;
         if (mainTitle != kTitle) mainTitle += folder.Path("pic.bmp");
@@ -176,6 +181,36 @@ TEST(Startup, DamagedDataEndsWithAMessage) {
         EXPECT_NE(*status, 0) << app.Log();
         EXPECT_LT(*status, 128) << "ended by a signal; " << app.Log();
     }
+}
+
+// The splash's progress texts of the plug-in scan, in order: the description's name while
+// its set is read, then the end of the scan (shown for the 100 ms before the splash closes).
+// A large set keeps the name up long enough to be seen.
+TEST(Startup, SplashShowsThePlugInScan) {
+    e2e::XServer x;
+    const plm::Surface reading = e2e::TextReference(x, "プラグイン読み込み中 -\\big.plp", 16);
+    const plm::Surface done = e2e::TextReference(x, "プラグイン読込完了", 16);
+    ASSERT_FALSE(reading.Empty() || done.Empty());
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 700, 600);
+    std::string plp = "[PLMPLUGIN]\nD0=big_page\n";
+    for (int i = 1; i <= 6; ++i) plp += "D" + std::to_string(i) + "=big_tool\n";
+    folder.WriteFile("plugin/big.plp", plp);
+    folder.WriteFile("plugin/big_page.dat", e2e::EncodeBmp24(Filled(252, 91, 0x204080)));
+    folder.WriteFile("plugin/big_tool.dat", e2e::EncodeBmp24(e2e::TestPicture(1600, 1600, 4)));
+    e2e::Program app(x, folder);
+    const Win splash = x.WaitWindow("バージョン情報");
+    auto shows = [&](const plm::Surface& text) {
+        return x.Grab(splash.x + 212, splash.y + 216, text.Width(), text.Height()) == text;
+    };
+    std::string seen;  // r: the name, d: done, in the order they came
+    x.WaitUntil([&] {
+        const char now = shows(reading) ? 'r' : shows(done) ? 'd' : 0;
+        if (now && (seen.empty() || seen.back() != now)) seen += now;
+        return !x.Find("バージョン情報").has_value();
+    });
+    EXPECT_EQ(seen, "rd");
+    x.WaitWindow(kTitle + " - ");
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// The reference for a text the program shows in a label: the same text drawn by Qt's own
+// label on a white ground, in black, in the Japanese Gothic the program asks for, on the same
+// display. A journey compares the program's label with this window pixel for pixel.
+// Usage: e2e_textref X Y PIXELS TEXT   (the window "e2e text reference" at (X, Y))
+#include <QApplication>
+#include <QLabel>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 5) return 2;
+    QLabel label;
+    label.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    label.setWindowTitle(QStringLiteral("e2e text reference"));
+    label.setTextFormat(Qt::PlainText);
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("IPAGothic")});
+    font.setPixelSize(std::atoi(argv[3]));
+    label.setFont(font);
+    QPalette pal = label.palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    label.setPalette(pal);
+    label.setAutoFillBackground(true);
+    label.setText(QString::fromUtf8(argv[4]));
+    label.setGeometry(std::atoi(argv[1]), std::atoi(argv[2]), label.sizeHint().width(),
+                      label.sizeHint().height());
+    label.show();
+    return QApplication::exec();
+}
