@@ -59,9 +59,13 @@ check_files() {  # tree root (the prefix)
     local icon="$p/share/icons/hicolor/${s}x${s}/apps/$app_id.png"
     [ "$(identify -format '%wx%h' "$icon")" = "${s}x${s}" ] || fail "icon $icon"
   done
-  local man="$p/share/man/man1/porumera.1"
-  [ -f "$man" ] || fail "no man page"
-  [ -z "$(groff -k -Tutf8 -man -ww -z "$man" 2>&1)" ] || { groff -k -Tutf8 -man -ww -z "$man"; fail "man page warnings"; }
+  # Every warning but the layout's (Japanese lines cannot always be spread to the margin).
+  local man
+  for man in "$p/share/man/man1/porumera.1" "$p/share/man/ja/man1/porumera.1"; do
+    [ -f "$man" ] || fail "no man page $man"
+    [ -z "$(groff -k -Tutf8 -man -ww -Wbreak -z "$man" 2>&1)" ] \
+      || { groff -k -Tutf8 -man -ww -Wbreak -z "$man"; fail "warnings in $man"; }
+  done
 }
 check_files "$work/prefix"
 check_files "$work/deb/usr"
