@@ -28,20 +28,20 @@ std::string Printable(const std::string& raw) {
     return out;
 }
 
-// "D3 "sub\star" (sub/Star.dat)": the key, the value as written and the file it names inside
+// "D3 "sub\star" 「sub/Star.dat」": the key, the value as written and the file it names inside
 // the plug-in folder (the one found, whatever the case of its name).
 std::string Describe(int index, const PluginFile& file) {
     std::string text = "D" + std::to_string(index) + " \"" + Printable(file.BaseName) + "\"";
-    if (!file.Shown.empty()) text += " (" + file.Shown + ")";
+    if (!file.Shown.empty()) text += " 「" + file.Shown + "」";
     return text;
 }
 
 std::string FileProblem(const PluginFile& file) {
     switch (file.State) {
-    case PluginFileState::Missing: return "missing";
-    case PluginFileState::NotInFolder: return "names a file outside the plug-in folder";
-    case PluginFileState::BadName: return "is neither UTF-8 nor Shift-JIS";
-    case PluginFileState::Unreadable: return "not a readable bitmap: " + file.Error;
+    case PluginFileState::Missing: return "ファイルがありません";
+    case PluginFileState::NotInFolder: return "プラグインフォルダーの外のファイルを指しています";
+    case PluginFileState::BadName: return "名前が UTF-8 でも Shift-JIS でもありません";
+    case PluginFileState::Unreadable: return "ビットマップとして読めません: " + file.Error;
     case PluginFileState::Found:
     case PluginFileState::Read: break;
     }
@@ -53,7 +53,7 @@ std::string Reason(const PluginSet& set) {
     const auto keys = [&](bool (*bad)(const PluginFile&)) {
         std::string list;
         for (int i = 0; i < kPluginFiles; ++i) {
-            if (bad(set.Files[i])) list += (list.empty() ? "D" : ", D") + std::to_string(i);
+            if (bad(set.Files[i])) list += (list.empty() ? "D" : "、D") + std::to_string(i);
         }
         return list;
     };
@@ -61,15 +61,16 @@ std::string Reason(const PluginSet& set) {
     case PluginVerdict::Added: break;
     case PluginVerdict::MissingFiles:
         if (!set.DescriptionError.empty()) {
-            return "skipped: the description can't be read: " + set.DescriptionError;
+            return "追加されません: 説明ファイルを読めません: " + set.DescriptionError;
         }
-        return "skipped: not all seven files exist (" +
-               keys([](const PluginFile& f) { return !f.Exists(); }) + ")";
+        return "追加されません: 7 つのファイルのうち " +
+               keys([](const PluginFile& f) { return !f.Exists(); }) + " がありません";
     case PluginVerdict::SetLimit:
-        return "skipped: the limit of " + std::to_string(kMaxSets) + " sets is reached";
+        return "追加されません: 上限の " + std::to_string(kMaxSets) + " セットに達しています";
     case PluginVerdict::UnreadableFiles:
-        return "skipped: not a readable bitmap (" +
-               keys([](const PluginFile& f) { return f.State == PluginFileState::Unreadable; }) + ")";
+        return "追加されません: " +
+               keys([](const PluginFile& f) { return f.State == PluginFileState::Unreadable; }) +
+               " をビットマップとして読めません";
     }
     return {};
 }
@@ -78,8 +79,8 @@ std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string
 
 void PrintTool(std::ostream& out, int p, PluginFile& file, const PluginTool& tool) {
     const std::string i = std::to_string(p + 1);
-    out << "  tool " << i << ": " << Describe(p + 1, file);
-    out << ", T" << i << "=" << tool.SplitMasks << " M" << i << "=" << tool.Animated << " W" << i
+    out << "  ツール " << i << ": " << Describe(p + 1, file);
+    out << "、T" << i << "=" << tool.SplitMasks << " M" << i << "=" << tool.Animated << " W" << i
         << "=" << tool.PatternWidth << " H" << i << "=" << tool.PatternHeight << "\n";
     if (file.State != PluginFileState::Read) {
         const std::string problem = FileProblem(file);
@@ -96,12 +97,13 @@ void PrintTool(std::ostream& out, int p, PluginFile& file, const PluginTool& too
     const int ph = tool.PatternHeight > 0 ? tool.PatternHeight : item.Picture.Height();
     const int count = item.PatternCount();
     const int needed = PatternsNeeded(tool);
-    out << "    sheet " << Size(item.Picture.Width(), item.Picture.Height()) << ", pattern "
-        << Size(pw, ph) << ", " << count << " patterns; "
-        << (tool.Animated == 1 ? "animated" : "single frame")
-        << (tool.SplitMasks != 0 ? " with subtractive patterns" : "") << " needs " << needed
-        << (count >= needed ? ": ok" : ": too few, patterns " + std::to_string(count) + " to " +
-                                           std::to_string(needed - 1) + " draw nothing")
+    out << "    シート " << Size(item.Picture.Width(), item.Picture.Height()) << "、模様 "
+        << Size(pw, ph) << " が " << count << " 個 ("
+        << (tool.SplitMasks != 0 ? "減算用の模様を持つ" : "")
+        << (tool.Animated == 1 ? "動くツール" : "一コマのツール") << "には " << needed << " 個必要)"
+        << (count >= needed ? ": OK"
+                            : ": 足りないため、模様 " + std::to_string(count) + "〜" +
+                                  std::to_string(needed - 1) + " は何も描きません")
         << "\n";
 }
 
@@ -118,34 +120,36 @@ int CheckFolder(const PluginFolder& folder, int& setCount, std::ostream& out) {
         // Asked without the trailing '/', which would make a file look absent.
         const std::filesystem::path bare(dir.substr(0, dir.size() - 1));
         if (folder.Optional && !std::filesystem::exists(std::filesystem::symlink_status(bare, ec))) {
-            out << "Plug-in folder " << dir << ": absent\n";
+            out << "プラグインフォルダー「" << dir << "」: ありません\n";
             return 0;
         }
-        out << "Plug-in folder " << dir << ": not a readable folder\n";
+        out << "プラグインフォルダー「" << dir << "」: フォルダーとして読めません\n";
         return 2;
     }
     const std::vector<std::string> names = ListPluginDescriptions(dir, &ec);
     if (ec) {
-        out << "Plug-in folder " << dir << ": not a readable folder: " << ec.message() << "\n";
+        out << "プラグインフォルダー「" << dir << "」: フォルダーとして読めません: " << ec.message()
+            << "\n";
         return 2;
     }
-    out << "Plug-in folder " << dir << "\n";
-    if (names.empty()) out << "no descriptions (*.plp)\n";
+    out << "プラグインフォルダー「" << dir << "」\n";
+    if (names.empty()) out << "説明ファイル (*.plp) がありません\n";
 
     bool allAdded = true;
     for (const std::string& name : names) {
         PluginSet set = EvaluatePlugin(dir, name, setCount, PluginReading::EveryFile);
         if (set.Verdict == PluginVerdict::Added) {
             ++setCount;
-            out << name << ": added as palette page " << setCount << " of " << kMaxSets << "\n";
+            out << "「" << name << "」: パレットの " << setCount << " ページ目に追加されます (最大 "
+                << kMaxSets << " ページ)\n";
         } else {
             allAdded = false;
-            out << name << ": " << Reason(set) << "\n";
+            out << "「" << name << "」: " << Reason(set) << "\n";
         }
         PluginFile& page = set.Files[0];
-        out << "  page: " << Describe(0, page);
+        out << "  ページ: " << Describe(0, page);
         if (page.State == PluginFileState::Read) {
-            out << ", " << Size(page.Bitmap.Width(), page.Bitmap.Height());
+            out << "、" << Size(page.Bitmap.Width(), page.Bitmap.Height());
         }
         out << "\n";
         if (const std::string problem = FileProblem(page); !problem.empty()) {

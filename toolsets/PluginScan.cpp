@@ -310,8 +310,8 @@ PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, 
             // before it is read whole.
             const plm::BmpReader header = plm::BmpReader::OpenFile(file.Path);
             if (int64_t{header.Width()} * header.Height() > kMaxSheetPixels) {
-                throw plm::DecodeError(file.Path + ": larger than " +
-                                       std::to_string(kMaxSheetPixels) + " pixels");
+                throw plm::DecodeError(file.Path + ": " + std::to_string(kMaxSheetPixels) +
+                                       " 画素を超えています");
             }
             file.Bitmap = plm::ReadBitmapFile(file.Path);
             file.State = PluginFileState::Read;

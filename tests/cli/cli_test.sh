@@ -34,6 +34,6 @@ run --check-plugins "$work/none"
 [ "$status" -eq 2 ] || { cat "$work/out" "$work/err"; fail "--check-plugins on a missing folder exits $status"; }
 run --check-plugins
 [ "$status" -eq 0 ] || { cat "$work/out" "$work/err"; fail "--check-plugins exits $status"; }
-grep -q "^Plug-in folder $work/.local/share/porumera/plugin/: absent" "$work/out" \
+grep -q "^プラグインフォルダー「$work/.local/share/porumera/plugin/」: ありません$" "$work/out" \
   || { cat "$work/out"; fail "--check-plugins does not name the user's folder"; }
 echo "command line test passed"

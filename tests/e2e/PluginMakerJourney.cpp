@@ -58,7 +58,7 @@ TEST(PluginMaker, MadeSetLoadsAtStartUpAndStampsItsSheets) {
         e2e::Program maker(x, folder,
                            {"--make-plugin", e2e::BuildDir() + "/sample-plugin", folder.Path("plugin")});
         ASSERT_EQ(maker.WaitExit(), 0) << maker.Log();
-        EXPECT_NE(maker.Log().find("sample-plugin.plp: added as palette page 3 of 8"),
+        EXPECT_NE(maker.Log().find("「sample-plugin.plp」: パレットの 3 ページ目に追加されます (最大 8 ページ)"),
                   std::string::npos)
             << maker.Log();
         EXPECT_TRUE(x.Windows().empty()) << "the maker opened a window";

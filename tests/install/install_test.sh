@@ -137,9 +137,9 @@ journey() {
   # The plug-in in the user's folder is found, after the program's own (empty) folder.
   local out
   out=$("${as_user[@]}" "${env[@]}" "$ro/bin/porumera" --check-plugins) || { echo "$out"; fail "--check-plugins"; }
-  grep -qx "Plug-in folder $ro/share/porumera/plugin/" <<<"$out" || { echo "$out"; fail "program's plug-in folder"; }
-  grep -qx "Plug-in folder $home/data/porumera/plugin/" <<<"$out" || { echo "$out"; fail "user's plug-in folder"; }
-  grep -qx "mine.plp: added as palette page 3 of 8" <<<"$out" || { echo "$out"; fail "user's plug-in not added"; }
+  grep -qx "プラグインフォルダー「$ro/share/porumera/plugin/」" <<<"$out" || { echo "$out"; fail "program's plug-in folder"; }
+  grep -qx "プラグインフォルダー「$home/data/porumera/plugin/」" <<<"$out" || { echo "$out"; fail "user's plug-in folder"; }
+  grep -qx "「mine.plp」: パレットの 3 ページ目に追加されます (最大 8 ページ)" <<<"$out" || { echo "$out"; fail "user's plug-in not added"; }
 
   "${as_user[@]}" "${env[@]}" "$ro/bin/porumera" "$picture" >"$work/$name.log" 2>&1 &
   app_pid=$!

@@ -156,9 +156,10 @@ TEST_F(Maker, SheetsDescriptionAndReport) {
     EXPECT_EQ(page.Height(), 91);
     // Each file written is listed, then the checker's report: the set is added.
     EXPECT_NE(run.out.find("Sample_Set-tool4.dat (128x144)"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Sample_Set.plp: added as palette page 3 of 8"), std::string::npos)
+    EXPECT_NE(run.out.find("「Sample_Set.plp」: パレットの 3 ページ目に追加されます (最大 8 ページ)"),
+              std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("72 patterns; animated with subtractive patterns needs 72: ok"),
+    EXPECT_NE(run.out.find("が 72 個 (減算用の模様を持つ動くツールには 72 個必要): OK"),
               std::string::npos)
         << run.out;
     // Nothing but the eight files, no temporary left.
@@ -181,7 +182,8 @@ TEST_F(Maker, ExitStatusIsTheCheckers) {
     }
     const MakerRun run = Make({source.Path(), output.string(), "--force"});
     EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_NE(run.out.find("Sample_Set.plp: skipped: the limit of 8 sets is reached"), std::string::npos)
+    EXPECT_NE(run.out.find("「Sample_Set.plp」: 追加されません: 上限の 8 セットに達しています"),
+              std::string::npos)
         << run.out;
 }
 
@@ -285,7 +287,8 @@ TEST_F(Maker, WritesOnlyIntoTheOutputFolder) {
     // No OUTPUT: the user's folder, created as needed; the check covers both.
     const MakerRun run = Make({source.Path()}, {{programs.string(), false}, {output.string(), true}});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("Sample_Set.plp: added as palette page 3 of 8"), std::string::npos)
+    EXPECT_NE(run.out.find("「Sample_Set.plp」: パレットの 3 ページ目に追加されます (最大 8 ページ)"),
+              std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(programs.string()), std::string::npos) << run.out;
     std::set<std::string> added;

@@ -100,12 +100,12 @@ TEST(PluginFolders, ProgramFolderFirstThenTheUsersUpToEightPages) {
     std::ostringstream out;
     EXPECT_EQ(RunPluginCheck({{program, false}, {user, true}}, out), 1);
     const std::vector<std::string> lines = Lines(out.str());
-    const int programHeading = LineOf(lines, "Plug-in folder " + program);
-    const int userHeading = LineOf(lines, "Plug-in folder " + user);
-    const int p4 = LineOf(lines, "p4.plp: added as palette page 6 of 8");
-    const int ua = LineOf(lines, "u_a.plp: added as palette page 7 of 8");
-    const int ub = LineOf(lines, "u_b.plp: added as palette page 8 of 8");
-    const int uc = LineOf(lines, "u_c.plp: skipped: the limit of 8 sets is reached");
+    const int programHeading = LineOf(lines, "プラグインフォルダー「" + program + "」");
+    const int userHeading = LineOf(lines, "プラグインフォルダー「" + user + "」");
+    const int p4 = LineOf(lines, "「p4.plp」: パレットの 6 ページ目に追加されます (最大 8 ページ)");
+    const int ua = LineOf(lines, "「u_a.plp」: パレットの 7 ページ目に追加されます (最大 8 ページ)");
+    const int ub = LineOf(lines, "「u_b.plp」: パレットの 8 ページ目に追加されます (最大 8 ページ)");
+    const int uc = LineOf(lines, "「u_c.plp」: 追加されません: 上限の 8 セットに達しています");
     ASSERT_GE(programHeading, 0) << out.str();
     ASSERT_GE(userHeading, 0) << out.str();
     // Each description under the heading of the folder it came from.
@@ -130,12 +130,12 @@ TEST(PluginFolders, CheckerOnMissingFolders) {
     };
     const Case cases[] = {
         {"the user's folder absent is no failure", {{program, false}, {user, true}}, 0,
-         "Plug-in folder " + user + ": absent"},
+         "プラグインフォルダー「" + user + "」: ありません"},
         {"a folder asked for by name that is absent", {{user, false}}, 2,
-         "Plug-in folder " + user + ": not a readable folder"},
+         "プラグインフォルダー「" + user + "」: フォルダーとして読めません"},
         {"a file where the folder should be",
          {{program, false}, {program + "one.plp", true}}, 2,
-         "Plug-in folder " + program + "one.plp/: not a readable folder"},
+         "プラグインフォルダー「" + program + "one.plp/」: フォルダーとして読めません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

@@ -129,11 +129,12 @@ const std::vector<ScanCase>& Cases() {
              EXPECT_TRUE(tools.Items[18].Sheet().Empty());
          },
          0,
-         {"a.plp: added as palette page 3 of 8", "  page: D0 \"a0\" (a0.dat), 8x8",
-          "  tool 4: D4 \"a4\" (a4.dat), T4=0 M4=0 W4=16 H4=200",
-          "    sheet 8x8, pattern 16x200, 0 patterns; single frame needs 8: too few, patterns 0 "
-          "to 7 draw nothing",
-          "  tool 3: D3 \"a3\" (a3.dat), T3=1 M3=0 W3=200 H3=200"}},
+         {"「a.plp」: パレットの 3 ページ目に追加されます (最大 8 ページ)",
+          "  ページ: D0 \"a0\" 「a0.dat」、8x8",
+          "  ツール 4: D4 \"a4\" 「a4.dat」、T4=0 M4=0 W4=16 H4=200",
+          "    シート 8x8、模様 16x200 が 0 個 (一コマのツールには 8 個必要): "
+          "足りないため、模様 0〜7 は何も描きません",
+          "  ツール 3: D3 \"a3\" 「a3.dat」、T3=1 M3=0 W3=200 H3=200"}},
         {"D3 missing: skipped",
          {{"a.plp", "[PLMPLUGIN]\r\nD0=a0\r\nD1=a1\r\nD2=a2\r\nD4=a4\r\nD5=a5\r\nD6=missing\r\n"}},
          SevenBitmaps("a", 0x100),
@@ -144,11 +145,13 @@ const std::vector<ScanCase>& Cases() {
          ExpectUntouched,
          1,
          // Every file is tested, so both missing ones are named.
-         {"a.plp: skipped: not all seven files exist (D3, D6)",
-          "  tool 3: D3 \"@\" (@.dat), T3=0 M3=0 W3=200 H3=200", "    missing",
-          "  tool 6: D6 \"missing\" (missing.dat), T6=0 M6=0 W6=200 H6=200",
-          "  tool 2: D2 \"a2\" (a2.dat), T2=0 M2=0 W2=200 H2=200",
-          "    sheet 8x8, pattern 200x200, 0 patterns; single frame needs 8: too few, patterns 0 to 7 draw nothing"}},
+         {"「a.plp」: 追加されません: 7 つのファイルのうち D3、D6 がありません",
+          "  ツール 3: D3 \"@\" 「@.dat」、T3=0 M3=0 W3=200 H3=200",
+          "    ファイルがありません",
+          "  ツール 6: D6 \"missing\" 「missing.dat」、T6=0 M6=0 W6=200 H6=200",
+          "  ツール 2: D2 \"a2\" 「a2.dat」、T2=0 M2=0 W2=200 H2=200",
+          "    シート 8x8、模様 200x200 が 0 個 (一コマのツールには 8 個必要): "
+          "足りないため、模様 0〜7 は何も描きません"}},
         {"M2=1 without T2: animated, additive patterns for both passes",
          {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "M2=1\r\nW2=2\r\nH2=1\r\n"}},
          Join(SevenBitmaps("a", 0x100), {{"a2", 16, 8, 0x222}}),  // replaces a2: 8×8 patterns of 2×1
@@ -168,8 +171,8 @@ const std::vector<ScanCase>& Cases() {
              }
          },
          0,
-         {"  tool 2: D2 \"a2\" (a2.dat), T2=0 M2=1 W2=2 H2=1",
-          "    sheet 16x8, pattern 2x1, 64 patterns; animated needs 64: ok"}},
+         {"  ツール 2: D2 \"a2\" 「a2.dat」、T2=0 M2=1 W2=2 H2=1",
+          "    シート 16x8、模様 2x1 が 64 個 (動くツールには 64 個必要): OK"}},
         {"W1=100 with a 1600-wide sheet: 16 columns",
          {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "W1=100\r\n"}},
          Join(SevenBitmaps("a", 0x100), {{"a1", 1600, 200, 0x111}}),
@@ -185,7 +188,7 @@ const std::vector<ScanCase>& Cases() {
              EXPECT_EQ(tools.Items[12].PatternRect(15), (plm::Rect{1500, 0, 1600, 200}));
          },
          0,
-         {"    sheet 1600x200, pattern 100x200, 16 patterns; single frame needs 8: ok"}},
+         {"    シート 1600x200、模様 100x200 が 16 個 (一コマのツールには 8 個必要): OK"}},
         {"seven acceptable descriptions: the first six in name order",
          {{"g.plp", "[PLMPLUGIN]\r\n" + Keys("g", "t")},
           {"B.PLP", "[PLMPLUGIN]\r\n" + Keys("b", "t")},
@@ -211,8 +214,9 @@ const std::vector<ScanCase>& Cases() {
              EXPECT_EQ(Color(tools.Items[47].Sheet()), 0x106u);
          },
          1,
-         {"a.plp: added as palette page 3 of 8", "g.plp: added as palette page 8 of 8",
-          "_.plp: skipped: the limit of 8 sets is reached"}},
+         {"「a.plp」: パレットの 3 ページ目に追加されます (最大 8 ページ)",
+          "「g.plp」: パレットの 8 ページ目に追加されます (最大 8 ページ)",
+          "「_.plp」: 追加されません: 上限の 8 セットに達しています"}},
         {"a folder named x.plp: skipped",
          {},
          {},
@@ -222,8 +226,8 @@ const std::vector<ScanCase>& Cases() {
          {"x.plp"},
          ExpectUntouched,
          1,
-         {"x.plp: skipped: not all seven files exist (D0, D1, D2, D3, D4, D5, D6)",
-          "  page: D0 \"@\" (@.dat)"}},
+         {"「x.plp」: 追加されません: 7 つのファイルのうち D0、D1、D2、D3、D4、D5、D6 がありません",
+          "  ページ: D0 \"@\" 「@.dat」"}},
         // 250 KB of end-of-line codes are a valid RLE8 bitmap of 8000 × 8000 black pixels,
         // which would take 256 MB once read.
         {"a bitmap over the size limit: unreadable, checked before it is read",
@@ -235,7 +239,7 @@ const std::vector<ScanCase>& Cases() {
          {"a.plp"},
          ExpectUntouched,
          1,
-         {"a.plp: skipped: not a readable bitmap (D2)"}},
+         {"「a.plp」: 追加されません: D2 をビットマップとして読めません"}},
         {"an unreadable bitmap alone: the table untouched",
          {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "T1=1\r\nM1=1\r\nW1=7\r\n"}},
          SevenBitmaps("a", 0x100),
@@ -245,7 +249,7 @@ const std::vector<ScanCase>& Cases() {
          {"a.plp"},
          ExpectUntouched,
          1,
-         {"a.plp: skipped: not a readable bitmap (D4)"}},
+         {"「a.plp」: 追加されません: D4 をビットマップとして読めません"}},
         {"an unreadable bitmap, then a good set: the good one added at the page the bad one missed",
          {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "T1=1\r\nM1=1\r\nW1=7\r\n"},
           {"b.plp", "[PLMPLUGIN]\r\n" + SevenKeys("b")}},
@@ -263,7 +267,7 @@ const std::vector<ScanCase>& Cases() {
              EXPECT_TRUE(pages[3].Empty());
          },
          1,
-         {"b.plp: added as palette page 3 of 8"}},
+         {"「b.plp」: パレットの 3 ページ目に追加されます (最大 8 ページ)"}},
         {"a base name with ../: skipped",
          {{"a.plp", "[PLMPLUGIN]\r\nD2=../outside\r\n" + SevenKeys("a")}},
          SevenBitmaps("a", 0x100),
@@ -273,9 +277,9 @@ const std::vector<ScanCase>& Cases() {
          {"a.plp"},
          ExpectUntouched,
          1,
-         {"a.plp: skipped: not all seven files exist (D2)",
-          "  tool 2: D2 \"../outside\", T2=0 M2=0 W2=200 H2=200",
-          "    names a file outside the plug-in folder"}},
+         {"「a.plp」: 追加されません: 7 つのファイルのうち D2 がありません",
+          "  ツール 2: D2 \"../outside\"、T2=0 M2=0 W2=200 H2=200",
+          "    プラグインフォルダーの外のファイルを指しています"}},
         {"a Shift-JIS base name resolves",
          {{"a.plp", "[PLMPLUGIN]\r\nD1=" + kSjisName + "\r\n" + SevenKeys("a")}},
          Join(SevenBitmaps("a", 0x100), {{kUtf8Name, 8, 8, 0x777}}),
@@ -287,7 +291,7 @@ const std::vector<ScanCase>& Cases() {
              EXPECT_EQ(Color(tools.Items[12].Sheet()), 0x777u);
          },
          0,
-         {"  tool 1: D1 \"" + kUtf8Name + "\" (" + kUtf8Name + ".dat), T1=0 M1=0 W1=200 H1=200"}},
+         {"  ツール 1: D1 \"" + kUtf8Name + "\" 「" + kUtf8Name + ".dat」、T1=0 M1=0 W1=200 H1=200"}},
         // Plug-in sets are made on Windows, where file names ignore case.
         {"names that differ from the files only in case, the extension's too: found",
          {{"a.plp", "[PLMPLUGIN]\r\nD0=P0\r\nD1=U\r\n" + SevenKeys("a")}},
@@ -301,7 +305,8 @@ const std::vector<ScanCase>& Cases() {
              EXPECT_EQ(Color(tools.Items[12].Sheet()), 0x501u);
          },
          0,
-         {"  page: D0 \"P0\" (p0.dat), 8x8", "  tool 1: D1 \"U\" (u.DAT), T1=0 M1=0 W1=200 H1=200"}},
+         {"  ページ: D0 \"P0\" 「p0.dat」、8x8",
+          "  ツール 1: D1 \"U\" 「u.DAT」、T1=0 M1=0 W1=200 H1=200"}},
         {"base names in subfolders, either separator, folders in any case: found",
          {{"a.plp", "[PLMPLUGIN]\r\nD1=sub\\s1\r\nD2=sub/deep\\S2\r\nD3=SUB\\.\\s3\r\n" +
                         SevenKeys("a")}},
@@ -317,8 +322,8 @@ const std::vector<ScanCase>& Cases() {
              EXPECT_EQ(Color(tools.Items[14].Sheet()), 0x603u);
          },
          0,
-         {"  tool 1: D1 \"sub\\s1\" (sub/s1.dat), T1=0 M1=0 W1=200 H1=200",
-          "  tool 2: D2 \"sub/deep\\S2\" (sub/Deep/s2.dat), T2=0 M2=0 W2=200 H2=200"}},
+         {"  ツール 1: D1 \"sub\\s1\" 「sub/s1.dat」、T1=0 M1=0 W1=200 H1=200",
+          "  ツール 2: D2 \"sub/deep\\S2\" 「sub/Deep/s2.dat」、T2=0 M2=0 W2=200 H2=200"}},
         {"a subfolder that is missing, and names that leave the folder: missing",
          {{"a.plp", "[PLMPLUGIN]\r\nD1=nosub\\s1\r\nD2=sub\\..\\..\\outside\r\nD3=\\outside\r\n"
                     "D4=C:\\outside\r\nD5=/outside\r\n" + SevenKeys("a")}},
@@ -329,13 +334,14 @@ const std::vector<ScanCase>& Cases() {
          {"a.plp"},
          ExpectUntouched,
          1,
-         {"a.plp: skipped: not all seven files exist (D1, D2, D3, D4, D5)",
-          "  tool 1: D1 \"nosub\\s1\" (nosub/s1.dat), T1=0 M1=0 W1=200 H1=200", "    missing",
-          "  tool 2: D2 \"sub\\..\\..\\outside\", T2=0 M2=0 W2=200 H2=200",
-          "  tool 3: D3 \"\\outside\", T3=0 M3=0 W3=200 H3=200",
-          "  tool 4: D4 \"C:\\outside\", T4=0 M4=0 W4=200 H4=200",
-          "  tool 5: D5 \"/outside\", T5=0 M5=0 W5=200 H5=200",
-          "    names a file outside the plug-in folder"}},
+         {"「a.plp」: 追加されません: 7 つのファイルのうち D1、D2、D3、D4、D5 がありません",
+          "  ツール 1: D1 \"nosub\\s1\" 「nosub/s1.dat」、T1=0 M1=0 W1=200 H1=200",
+          "    ファイルがありません",
+          "  ツール 2: D2 \"sub\\..\\..\\outside\"、T2=0 M2=0 W2=200 H2=200",
+          "  ツール 3: D3 \"\\outside\"、T3=0 M3=0 W3=200 H3=200",
+          "  ツール 4: D4 \"C:\\outside\"、T4=0 M4=0 W4=200 H4=200",
+          "  ツール 5: D5 \"/outside\"、T5=0 M5=0 W5=200 H5=200",
+          "    プラグインフォルダーの外のファイルを指しています"}},
         {"a Shift-JIS base name finds a file named in the same Shift-JIS bytes, in a Shift-JIS folder",
          {{"a.plp", "[PLMPLUGIN]\r\nD1=" + kSjisName + "\r\nD2=" + kSjisName + "\\x\r\n" +
                         SevenKeys("a")}},
@@ -349,8 +355,8 @@ const std::vector<ScanCase>& Cases() {
              EXPECT_EQ(Color(tools.Items[13].Sheet()), 0x802u);
          },
          0,
-         {"  tool 1: D1 \"" + kUtf8Name + "\" (" + kUtf8Name + ".dat), T1=0 M1=0 W1=200 H1=200",
-          "  tool 2: D2 \"" + kUtf8Name + "\\x\" (" + kUtf8Name + "/X.dat), T2=0 M2=0 W2=200 H2=200"}},
+         {"  ツール 1: D1 \"" + kUtf8Name + "\" 「" + kUtf8Name + ".dat」、T1=0 M1=0 W1=200 H1=200",
+          "  ツール 2: D2 \"" + kUtf8Name + "\\x\" 「" + kUtf8Name + "/X.dat」、T2=0 M2=0 W2=200 H2=200"}},
         {"no plug-in folder: nothing happens", {}, {}, {}, {}, 2, {}, ExpectUntouched, 2, {}, true},
     };
     return cases;
@@ -482,14 +488,15 @@ TEST(PluginCheck, UnreadableFolderAndDescription) {
     fs::permissions(dir.PluginDir() + "a.plp", fs::perms::none);
     const CheckRun description = RunCheckUnprivileged(dir.PluginDir());
     EXPECT_EQ(description.status, 1) << description.out;
-    EXPECT_NE(description.out.find("a.plp: skipped: the description can't be read: "), std::string::npos)
+    EXPECT_NE(description.out.find("「a.plp」: 追加されません: 説明ファイルを読めません: "),
+              std::string::npos)
         << description.out;
-    EXPECT_EQ(description.out.find("not all seven files exist"), std::string::npos) << description.out;
+    EXPECT_EQ(description.out.find("7 つのファイルのうち"), std::string::npos) << description.out;
 
     fs::permissions(dir.PluginDir(), fs::perms::none);
     const CheckRun folder = RunCheckUnprivileged(dir.PluginDir());
     EXPECT_EQ(folder.status, 2) << folder.out;
-    EXPECT_NE(folder.out.find(": not a readable folder"), std::string::npos) << folder.out;
+    EXPECT_NE(folder.out.find("」: フォルダーとして読めません"), std::string::npos) << folder.out;
     fs::permissions(dir.PluginDir(), fs::perms(0755));
 }
 
