@@ -4,8 +4,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-
 #include <exception>
+#include <new>
 
 #include "platform/qt/Prompts.h"
 
@@ -20,12 +20,15 @@ PorumeraApplication::PorumeraApplication(int& argc, char** argv) : QApplication(
 bool PorumeraApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        plm::QtPrompts fallback;
+        ReportGeneralError(prompts_ ? *prompts_ : fallback, "メモリが足りません。");
     } catch (const std::exception& e) {
         plm::QtPrompts fallback;
         ReportGeneralError(prompts_ ? *prompts_ : fallback, e.what());
     } catch (...) {
         plm::QtPrompts fallback;
-        ReportGeneralError(prompts_ ? *prompts_ : fallback, "unknown error");
+        ReportGeneralError(prompts_ ? *prompts_ : fallback, "予期しないエラーが起きました。");
     }
     return false;
 }

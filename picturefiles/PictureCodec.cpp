@@ -1,5 +1,6 @@
 #include "picturefiles/PictureCodec.h"
 
+#include <cerrno>
 #include <iterator>
 #include <new>
 
@@ -85,8 +86,21 @@ plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes, uint64_t budget
 }
 
 void WritePicture(const std::string& path, const plm::Surface& picture) {
-    const std::vector<uint8_t> bytes = IsJpegPath(path)  ? EncodeJpeg(picture, 100)
-                                       : IsPngPath(path) ? EncodePng(picture)
-                                                         : plm::EncodeBitmap(picture);
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = IsJpegPath(path)  ? EncodeJpeg(picture, 100)
+                : IsPngPath(path) ? EncodePng(picture)
+                                  : plm::EncodeBitmap(picture);
+    } catch (const std::bad_alloc&) {
+        throw plm::FileError(plm::SaveFailureText(path, ENOMEM));
+    } catch (const plm::PlatformError&) {
+        // The encoders speak the libraries' English; the user reads the reason in Japanese.
+        // JPEG's size limit is the one a picture that opened can reach (65535 wide at most).
+        const bool overJpegLimit =
+            IsJpegPath(path) && (picture.Width() > 65500 || picture.Height() > 65500);
+        throw plm::FileError(plm::SaveFailureText(
+            path, overJpegLimit ? "JPEG で保存できるのは幅と高さが 65500 画素までの画像です。"
+                                : "画像をファイルに書き出す形に変換できませんでした。"));
+    }
     plm::WriteFileAtomically(path, bytes);
 }

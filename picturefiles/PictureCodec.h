@@ -22,8 +22,9 @@ inline constexpr int PictureSizeLimit = 1200;
 // nothing keeps one pixel. w and h must be positive.
 PictureSize DisplaySize(int w, int h);
 
-// Copies of an open picture's pixels the program holds: Picture, the four working surfaces
-// and the drawing control's back surface.
+// Copies of an open picture's pixels the program may hold: Picture (which is also
+// PictureSurface), the other three working surfaces, the window system's backing store, and
+// the black surface a restore of the drawing control shows until its next present.
 inline constexpr int PictureCopies = 6;
 
 // The memory an opened picture may take: half of what the system can give when the file is

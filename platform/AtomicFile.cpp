@@ -324,6 +324,8 @@ std::string Reason(int err) {
             return "ファイルが使用中です。";
         case EFBIG:
             return "ファイルが大きすぎます。";
+        case ENOMEM:
+            return "メモリが足りません。";
         case kNotRegular:
             return "通常のファイルではありません。";
         default:
@@ -338,7 +340,11 @@ std::string Reason(int err) {
 }  // namespace
 
 std::string SaveFailureText(const std::string& path, int err) {
-    return "「" + path + "」を保存できませんでした。\n" + Reason(err);
+    return SaveFailureText(path, Reason(err));
+}
+
+std::string SaveFailureText(const std::string& path, const std::string& reason) {
+    return "「" + path + "」を保存できませんでした。\n" + reason;
 }
 
 void AtomicFile::Write(const std::string& path, std::span<const uint8_t> bytes) const {

@@ -51,8 +51,10 @@ private:
 // AtomicFile().Write(path, bytes).
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
-// The Japanese text of a failed save of path for the errno value err.
+// The Japanese text of a failed save of path for the errno value err, or for a reason given
+// as a Japanese sentence.
 std::string SaveFailureText(const std::string& path, int err);
+std::string SaveFailureText(const std::string& path, const std::string& reason);
 
 // The whole file; throws FileError.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);

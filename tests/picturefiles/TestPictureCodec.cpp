@@ -22,12 +22,8 @@ struct SizeCase {
 };
 
 const SizeCase SizeCases[] = {
-    {2400, 1800, {1600, 1200}},
-    {1800, 2400, {900, 1200}},
-    {2400, 1000, {1200, 500}},
-    {1000, 800, {1000, 800}},
-    {1300, 1250, {1248, 1200}},
-    {1200, 1200, {1200, 1200}},
+    {2400, 1800, {1600, 1200}}, {1800, 2400, {900, 1200}},  {2400, 1000, {1200, 500}},
+    {1000, 800, {1000, 800}},   {1300, 1250, {1248, 1200}}, {1200, 1200, {1200, 1200}},
     {1, 5000, {1, 1200}},  // 1 × 1200 div 5000 would leave no column
 };
 
@@ -80,7 +76,8 @@ TEST(DecodePicture, ReadsAJpegNamedAsBitmap) {
 TEST(DecodePicture, FailsCleanlyOnNeitherFormat) {
     TempDir dir;
     const std::string text = "neither a JPEG nor a bitmap";
-    WriteBytes(dir.File("x.jpg"), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    WriteBytes(dir.File("x.jpg"),
+               std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     WriteBytes(dir.File("empty.bmp"), {});
     EXPECT_THROW(DecodePicture(dir.File("x.jpg")), plm::DecodeError);
     EXPECT_THROW(DecodePicture(dir.File("empty.bmp")), plm::DecodeError);
@@ -117,13 +114,13 @@ TEST_P(WrittenFormat, FollowsTheFinalExtension) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WrittenFormat,
-                         testing::Values(FormatCase{"photo.jpg", 'J'}, FormatCase{"photo.JPEG", 'J'},
-                                         FormatCase{"photo.bmp.jpg", 'J'},
-                                         FormatCase{"photo.jpg.bmp", 'B'},
-                                         FormatCase{"photo.PNG", 'P'}, FormatCase{"photo.png.bmp", 'B'},
-                                         FormatCase{"photo", 'B'}, FormatCase{"photo.jpgx", 'B'},
-                                         FormatCase{"photo.pngx", 'B'}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrittenFormat,
+    testing::Values(FormatCase{"photo.jpg", 'J'}, FormatCase{"photo.JPEG", 'J'},
+                    FormatCase{"photo.bmp.jpg", 'J'}, FormatCase{"photo.jpg.bmp", 'B'},
+                    FormatCase{"photo.PNG", 'P'}, FormatCase{"photo.png.bmp", 'B'},
+                    FormatCase{"photo", 'B'}, FormatCase{"photo.jpgx", 'B'},
+                    FormatCase{"photo.pngx", 'B'}));
 
 TEST(WritePicture, BitmapReadsBackIdentical) {
     TempDir dir;
@@ -139,7 +136,8 @@ TEST(WritePicture, JpegAtQuality100ReadsBackClose) {
     plm::Surface picture(160, 120);
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 160; ++x)
-            picture.SetPixel(x, y, static_cast<uint32_t>((x * 255 / 159) << 16 | (y * 255 / 119) << 8 | 0x60));
+            picture.SetPixel(
+                x, y, static_cast<uint32_t>((x * 255 / 159) << 16 | (y * 255 / 119) << 8 | 0x60));
     WritePicture(dir.File("a.jpg"), picture);
     const plm::Surface back = DecodePicture(dir.File("a.jpg"));
     ASSERT_EQ(back.Width(), 160);
@@ -157,6 +155,26 @@ TEST(WritePicture, FailureThrowsAndLeavesNothing) {
     EXPECT_TRUE(fs::is_directory(dir.Path() / "folder.jpg"));
     EXPECT_EQ(ReadBytes(dir.File("plain")), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+}
+
+TEST(WritePicture, PictureTooWideForJpegIsRefusedInJapanese) {
+    // A very wide photo can open (up to 65535 columns) but JPEG stops at 65500.
+    TempDir dir;
+    plm::Surface wide(65501, 2);
+    wide.Fill(0x00336699);
+    try {
+        WritePicture(dir.File("wide.jpg"), wide);
+        ADD_FAILURE() << "no error";
+    } catch (const plm::FileError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "「" + dir.File("wide.jpg") +
+                      "」を保存できませんでした。\nJPEG で保存できるのは幅と高さが 65500 "
+                      "画素までの画像です。");
+    }
+    EXPECT_FALSE(fs::exists(dir.File("wide.jpg")));
+    // The same picture saves as a bitmap.
+    WritePicture(dir.File("wide.bmp"), wide);
+    EXPECT_EQ(DecodePicture(dir.File("wide.bmp")).Width(), 1200);
 }
 
 // Links, modes, long names, full and read-only disks: tests/saving.
