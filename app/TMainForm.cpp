@@ -12,12 +12,14 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QThread>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -222,6 +224,8 @@ void TMainForm::FailStartup(const QString& text, bool splashFirst) {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The system's requests to repaint reach the window, not its widgets (see eventFilter).
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
     if (shown_) return;
     shown_ = true;
     // After the window has appeared, as the first thing the message loop does.
@@ -485,6 +489,18 @@ void TMainForm::wheelEvent(QWheelEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == windowHandle()) {
+        // The system asks for part of the window again. Qt puts back what its backing store
+        // holds and repaints no widget, so the drawing control keeps showing what it shows
+        // (its preview too); any other part is the form's own area, and its repaint refreshes
+        // the display. The present repaints only the drawing control: no request comes back.
+        const QWidget* view = scroll_->viewport();
+        const QRect drawn = QRect(DXDraw->mapTo(this, QPoint(0, 0)), DXDraw->size()) &
+                            QRect(view->mapTo(this, QPoint(0, 0)), view->size());
+        const QRegion formArea = static_cast<QPaintEvent*>(event)->region() - drawn;
+        if (!formArea.isEmpty()) canvas_->FormPaint();
+        return false;
+    }
     // The wheel changes opacity or size; it never scrolls the picture.
     if (event->type() == QEvent::Wheel) {
         const bool overPalette = toolForm_ && watched == toolForm_;

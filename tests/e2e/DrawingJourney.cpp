@@ -214,4 +214,51 @@ TEST(Drawing, StrokesMatchTheReferenceDraw) {
     EXPECT_EQ(s.Exit(), 0);
 }
 
+// The system asking the main window to repaint: where the window is larger than the picture,
+// the background around it is the window's own area, and its repaint refreshes the display
+// (the preview goes); the picture's own area only shows again what it showed (the preview
+// stays). Moving the pointer off the picture leaves the preview too.
+TEST(Drawing, RepaintOfTheBackgroundRefreshesTheDisplay) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 600, 500);
+    const plm::Surface picture = e2e::TestPicture(240, 160, 5);
+    folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
+    e2e::Session s(x, folder, {folder.Path("pic.bmp")}, "ぽるめら - " + folder.Path("pic.bmp"));
+    const e2e::Sheets sheets(folder);
+    e2e::Canvas c(x, s, sheets, picture);
+
+    // Enlarged by the user: background shows right of and below the picture.
+    x.ResizeWindow(s.main, 480, 360);
+    ASSERT_TRUE(x.WaitUntil([&] {
+        const Win m = s.Main();
+        return m.w == 480 && m.h == 360;
+    })) << x.Screenshot("enlarged");
+    s.main = s.Main();
+    ASSERT_TRUE(x.WaitStill(s.main));
+    const int bgX = s.main.x + 300, bgY = s.main.y + 200;  // background, away from the pointer
+    const plm::Surface background = x.Grab(bgX, bgY, 40, 40);
+
+    x.Click(s.palette.x + pal::CellX(0), s.palette.y + pal::kCellY);
+    c.primary = 0;
+    ASSERT_TRUE(c.PreviewAt(120, 80, "preview"));
+    const plm::Surface preview = c.WithPreview(c.model, 120, 80);
+
+    x.Move(s.main.x + 420, s.main.y + 320);
+    ASSERT_TRUE(x.WaitStill(s.main));
+    EXPECT_TRUE(e2e::SamePixels(preview, c.Screen())) << "pointer off the picture";
+
+    // Over the preview itself: the drawing control shows it again, unchanged.
+    x.ExposeArea(s.main.x + 100, s.main.y + 60, 60, 40);
+    EXPECT_TRUE(c.Shows(preview, "picture's area repainted"));
+    ASSERT_TRUE(x.WaitStill(s.main));
+    EXPECT_TRUE(e2e::SamePixels(preview, c.Screen())) << "picture's area repainted, settled";
+
+    // The background alone: the display is refreshed, the picture shows without the preview.
+    x.ExposeArea(bgX, bgY, 40, 40);
+    EXPECT_TRUE(c.Shows(c.model, "background repainted"));
+    EXPECT_TRUE(x.WaitShows(bgX, bgY, background, "background itself repainted"));
+    EXPECT_EQ(s.Exit(), 0);
+}
+
 }  // namespace

@@ -336,6 +336,25 @@ void XServer::MoveWindow(const Win& w, int x, int y) {
     Sync();
 }
 
+void XServer::ResizeWindow(const Win& w, int width, int height) {
+    XResizeWindow(dpy_, w.id, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    Sync();
+}
+
+void XServer::ExposeArea(int x, int y, int w, int h) {
+    XSetWindowAttributes a{};
+    a.override_redirect = True;  // no focus, no window manager's say
+    a.background_pixel = 0xFF00FF;  // a colour no window shows, so a missed repaint is seen
+    const Window cover = XCreateWindow(dpy_, DefaultRootWindow(dpy_), x, y, static_cast<unsigned>(w),
+                                       static_cast<unsigned>(h), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(dpy_, cover);
+    Sync();
+    XUnmapWindow(dpy_, cover);
+    XDestroyWindow(dpy_, cover);
+    Sync();
+}
+
 plm::Surface XServer::Grab(int x, int y, int w, int h) const {
     plm::Surface out(w, h);
     // Only the part on the screen; the rest stays black.

@@ -98,6 +98,11 @@ public:
     void ContextMenuItem(const Win& main, char mnemonic, int px = 10, int py = 10);
     // Moves a window as a window manager would (an external ConfigureRequest).
     void MoveWindow(const Win& w, int x, int y);
+    // Resizes a window's client area as a window manager would (an external ConfigureRequest).
+    void ResizeWindow(const Win& w, int width, int height);
+    // Makes the server ask the windows under the root rectangle to repaint it, and nothing
+    // else (no focus or pointer change): a window of its own is mapped there and unmapped.
+    void ExposeArea(int x, int y, int w, int h);
 
     // The screen's pixels in root coordinates, as XRGB8888 with the top byte 0.
     plm::Surface Grab(int x, int y, int w, int h) const;
