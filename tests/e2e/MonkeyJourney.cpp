@@ -117,6 +117,15 @@ TEST(Monkey, RandomInputKeepsTheProgramAnswering) {
         }
         x.WaitUntil([&] { return others().empty(); }, 1000);
     }
+    // The monkey may have dragged the palette over the main window, where the menu is asked
+    // for: put it beside the main window first, as a user would.
+    if (palette.id) {
+        x.MoveWindow(palette, main.x + main.w + 16, main.y);
+        x.WaitUntil([&] {
+            const Win p = s->Palette();
+            return p.x == main.x + main.w + 16 && p.y == main.y;
+        }, 3000);
+    }
     EXPECT_EQ(s->Exit(), 0) << "did not end through its menu; " << x.Screenshot("end") << "\n" << s->app.Log();
     EXPECT_FALSE(s->app.SanitizerReported()) << s->app.Log();
 }
