@@ -184,12 +184,15 @@ void Measure(benchmark::State& state, const Op& op) {
     state.counters["peak_mb"] = peak;
 }
 
+// Our open of a 1800x1200 result, as the program opens a picture.
+void OpenAsTheProgramDoes(const std::string& path) {
+    plm::Surface s = DecodePicture(path);
+    if (s.Width() != 1800 || s.Height() != 1200) std::abort();
+    benchmark::DoNotOptimize(s.Row(0));
+}
+
 void BM_OpenJpeg(benchmark::State& state) {
-    Measure(state, [] {
-        plm::Surface s = DecodePicture(Files().jpeg);
-        if (s.Width() != 1800 || s.Height() != 1200) std::abort();
-        benchmark::DoNotOptimize(s.Row(0));
-    });
+    Measure(state, [] { OpenAsTheProgramDoes(Files().jpeg); });
 }
 
 void BM_LibjpegFullDecode(benchmark::State& state) {
@@ -218,11 +221,7 @@ void BM_LibjpegFullDecode(benchmark::State& state) {
 void OpenJpeg(benchmark::State& state, const std::string& path) {
     state.counters["file_bytes_per_px"] =
         static_cast<double>(std::filesystem::file_size(path)) / (double{Width} * Height);
-    Measure(state, [&] {
-        plm::Surface s = DecodePicture(path);
-        if (s.Width() != 1800 || s.Height() != 1200) std::abort();
-        benchmark::DoNotOptimize(s.Row(0));
-    });
+    Measure(state, [&] { OpenAsTheProgramDoes(path); });
 }
 
 // Every row decoded, into one row buffer kept from run to run.
@@ -272,11 +271,7 @@ void BM_QtReadScaleJpeg(benchmark::State& state) {
 }
 
 void BM_OpenBmp(benchmark::State& state) {
-    Measure(state, [] {
-        plm::Surface s = DecodePicture(Files().bmp);
-        if (s.Width() != 1800 || s.Height() != 1200) std::abort();
-        benchmark::DoNotOptimize(s.Row(0));
-    });
+    Measure(state, [] { OpenAsTheProgramDoes(Files().bmp); });
 }
 
 void BM_ReadFileBmp(benchmark::State& state) {
@@ -320,11 +315,7 @@ void BM_QtReadScaleBmp(benchmark::State& state) {
 }
 
 void BM_OpenPng(benchmark::State& state) {
-    Measure(state, [] {
-        plm::Surface s = DecodePicture(Files().png);
-        if (s.Width() != 1800 || s.Height() != 1200) std::abort();
-        benchmark::DoNotOptimize(s.Row(0));
-    });
+    Measure(state, [] { OpenAsTheProgramDoes(Files().png); });
 }
 
 void BM_LibpngFullDecode(benchmark::State& state) {
