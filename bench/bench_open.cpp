@@ -195,26 +195,35 @@ void BM_OpenJpeg(benchmark::State& state) {
     Measure(state, [] { OpenAsTheProgramDoes(Files().jpeg); });
 }
 
+// libjpeg as a careful user opens a file: its own 32-bit output, the decompressor started and
+// handed to readRows, then closed.
+template <typename ReadRows>
+void LibjpegDecode(const std::string& path, const ReadRows& readRows) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);  // the input is known good
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_start_decompress(&cinfo);
+    readRows(cinfo);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(f);
+}
+
 void BM_LibjpegFullDecode(benchmark::State& state) {
     Measure(state, [] {
-        std::FILE* f = std::fopen(Files().jpeg.c_str(), "rb");
-        jpeg_decompress_struct cinfo{};
-        jpeg_error_mgr err{};
-        cinfo.err = jpeg_std_error(&err);  // the input is known good
-        jpeg_create_decompress(&cinfo);
-        jpeg_stdio_src(&cinfo, f);
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-        jpeg_start_decompress(&cinfo);
-        std::vector<uint32_t> pixels(static_cast<size_t>(cinfo.output_width) * cinfo.output_height);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels.data() + size_t{cinfo.output_scanline} * cinfo.output_width);
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        std::fclose(f);
-        benchmark::DoNotOptimize(pixels.data());
+        LibjpegDecode(Files().jpeg, [](jpeg_decompress_struct& cinfo) {
+            std::vector<uint32_t> pixels(static_cast<size_t>(cinfo.output_width) * cinfo.output_height);
+            while (cinfo.output_scanline < cinfo.output_height) {
+                JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels.data() + size_t{cinfo.output_scanline} * cinfo.output_width);
+                jpeg_read_scanlines(&cinfo, &row, 1);
+            }
+            benchmark::DoNotOptimize(pixels.data());
+        });
     });
 }
 
@@ -228,22 +237,12 @@ void OpenJpeg(benchmark::State& state, const std::string& path) {
 void LibjpegDecodeRows(benchmark::State& state, const std::string& path) {
     std::vector<uint32_t> row;
     Measure(state, [&] {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        jpeg_decompress_struct cinfo{};
-        jpeg_error_mgr err{};
-        cinfo.err = jpeg_std_error(&err);  // the input is known good
-        jpeg_create_decompress(&cinfo);
-        jpeg_stdio_src(&cinfo, f);
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-        jpeg_start_decompress(&cinfo);
-        row.resize(cinfo.output_width);
-        JSAMPROW rowPointer = reinterpret_cast<JSAMPROW>(row.data());
-        while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, &rowPointer, 1);
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        std::fclose(f);
-        benchmark::DoNotOptimize(row.data());
+        LibjpegDecode(path, [&](jpeg_decompress_struct& cinfo) {
+            row.resize(cinfo.output_width);
+            JSAMPROW rowPointer = reinterpret_cast<JSAMPROW>(row.data());
+            while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+            benchmark::DoNotOptimize(row.data());
+        });
     });
 }
 
