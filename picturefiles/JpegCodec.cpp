@@ -1,5 +1,7 @@
 #include "picturefiles/JpegCodec.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <csetjmp>
@@ -9,8 +11,12 @@
 #include <memory>
 #include <type_traits>
 
-#include <jpeglib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "picturefiles/ExifOrientation.h"
 #include "picturefiles/NearestStretch.h"
@@ -61,7 +67,8 @@ uint64_t ScanBlocks(const jpeg_decompress_struct& cinfo) {
         const jpeg_component_info& c = *cinfo.cur_comp_info[0];
         return uint64_t{c.width_in_blocks} * c.height_in_blocks;
     }
-    return uint64_t{cinfo.MCUs_per_row} * cinfo.MCU_rows_in_scan * static_cast<uint64_t>(cinfo.blocks_in_MCU);
+    return uint64_t{cinfo.MCUs_per_row} * cinfo.MCU_rows_in_scan *
+           static_cast<uint64_t>(cinfo.blocks_in_MCU);
 }
 
 // Called before each stretch of input is decoded, so a scan is judged before its work. Every
@@ -142,8 +149,8 @@ void CmykToXrgb(uint32_t* row, int n, bool inverted) {
         if (!inverted) {
             c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
         }
-        row[i] = uint32_t{Product255(c, k)} << 16 | uint32_t{Product255(m, k)} << 8 |
-                 Product255(y, k);
+        row[i] =
+            uint32_t{Product255(c, k)} << 16 | uint32_t{Product255(m, k)} << 8 | Product255(y, k);
     }
 }
 
@@ -184,15 +191,192 @@ uint64_t WorkingMemory(jpeg_decompress_struct& cinfo) {
         for (int i = 0; i < cinfo.num_components; ++i) {
             const jpeg_component_info& c = cinfo.comp_info[i];
             // Blocks rounded up to whole MCUs, as libjpeg allocates them.
-            const uint64_t w = (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor *
-                               c.h_samp_factor;
-            const uint64_t h = (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor *
-                               c.v_samp_factor;
+            const uint64_t w =
+                (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
+            const uint64_t h =
+                (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
             bytes += w * h * DCTSIZE2 * sizeof(JCOEF);
         }
     }
     return bytes;
 }
+
+// libjpeg's default output made from its raw component planes, for the pixels the reduction
+// takes only: the same fancy upsampling of half-size chroma (a triangle filter, edges
+// repeated) and the same YCbCr table conversion, so the result is bit for bit libjpeg's own.
+// It saves libjpeg upsampling and converting every pixel of rows and columns nobody takes.
+// Luma and greyscale as full planes, chroma 1:1 or halved across and/or down (4:4:4, 4:2:2,
+// 4:4:0, 4:2:0); other layouts and colour spaces go through libjpeg's own output.
+class RawPlanes {
+public:
+    static bool Handles(const jpeg_decompress_struct& cinfo) {
+        if (cinfo.jpeg_color_space == JCS_GRAYSCALE) return cinfo.num_components == 1;
+        if (cinfo.jpeg_color_space != JCS_YCbCr || cinfo.num_components != 3) return false;
+        const jpeg_component_info* c = cinfo.comp_info;
+        return c[0].h_samp_factor <= 2 && c[0].v_samp_factor <= 2 && c[1].h_samp_factor == 1 &&
+               c[1].v_samp_factor == 1 && c[2].h_samp_factor == 1 && c[2].v_samp_factor == 1;
+    }
+
+    // After jpeg_start_decompress with raw_data_out.
+    explicit RawPlanes(jpeg_decompress_struct& cinfo) : cinfo_(cinfo) {
+        for (int i = 0; i < cinfo.num_components; ++i) {
+            const jpeg_component_info& c = cinfo.comp_info[i];
+            Plane& p = planes_[static_cast<std::size_t>(i)];
+            p.hHalf = c.h_samp_factor < cinfo.max_h_samp_factor;
+            p.vHalf = c.v_samp_factor < cinfo.max_v_samp_factor;
+            p.width = static_cast<int>(c.downsampled_width);
+            p.height = static_cast<int>(c.downsampled_height);
+            p.linesPerRow = c.v_samp_factor * DCTSIZE;
+            const std::size_t stride = std::size_t{c.width_in_blocks} * DCTSIZE;
+            p.data.resize(stride * static_cast<std::size_t>(p.linesPerRow) * kSlots);
+            for (unsigned line = 0; line < static_cast<unsigned>(p.linesPerRow) * kSlots; ++line)
+                p.lines.push_back(p.data.data() + stride * static_cast<std::size_t>(line));
+        }
+        if (cinfo.num_components == 3) sums_.resize(2 * static_cast<std::size_t>(planes_[1].width));
+        // libjpeg's tables: Cr and Cb to red, blue and green, fixed point with 16 bits.
+        auto fix = [](double v) { return static_cast<int32_t>(v * 65536 + 0.5); };
+        for (int i = 0; i < 256; ++i) {
+            const int32_t x = i - 128;
+            crR_[i] = (fix(1.40200) * x + 32768) >> 16;
+            cbB_[i] = (fix(1.77200) * x + 32768) >> 16;
+            crG_[i] = -fix(0.71414) * x;
+            cbG_[i] = -fix(0.34414) * x + 32768;
+        }
+        for (int i = 0; i < 256 * 3; ++i)
+            limit_[i] = static_cast<uint8_t>(std::clamp(i - 256, 0, 255));
+    }
+
+    // iMCU rows read so far.
+    JDIMENSION RowsRead() const { return read_; }
+    // The iMCU row that must have been read before stored row y can be made.
+    JDIMENSION LastRowFor(int y) const {
+        JDIMENSION last = 0;
+        for (int i = 0; i < cinfo_.num_components; ++i) {
+            const Plane& p = planes_[static_cast<std::size_t>(i)];
+            // A halved plane's row below is the context of odd rows.
+            const int line = p.vHalf ? std::min((y >> 1) + 1, p.height - 1) : y;
+            last = std::max(last, static_cast<JDIMENSION>(line / p.linesPerRow));
+        }
+        return std::min(last, cinfo_.total_iMCU_rows - 1);
+    }
+    // Reads the next iMCU row into the ring, where the two before it stay.
+    void ReadRow() {
+        JSAMPARRAY rows[3];
+        for (int i = 0; i < cinfo_.num_components; ++i) {
+            Plane& p = planes_[static_cast<std::size_t>(i)];
+            rows[i] = p.lines.data() + read_ % kSlots * static_cast<JDIMENSION>(p.linesPerRow);
+        }
+        const auto lines = static_cast<JDIMENSION>(cinfo_.max_v_samp_factor * DCTSIZE);
+        if (jpeg_read_raw_data(&cinfo_, rows, lines) != lines) ERREXIT(&cinfo_, JERR_INPUT_EMPTY);
+        ++read_;
+    }
+
+    // Calls put(pixel) with pixel(c) giving stored row y's column c as XRGB.
+    template <typename Put>
+    void WithRow(int y, const Put& put) const {
+        const Plane& luma = planes_[0];
+        const JSAMPLE* lumaLine = luma.Line(y);
+        if (cinfo_.num_components == 1) {
+            put([lumaLine](int c) { return uint32_t{lumaLine[c]} * 0x010101u; });
+            return;
+        }
+        const Plane& cb = planes_[1];
+        const Plane& cr = planes_[2];
+        const uint8_t* limit = limit_ + 256;  // a sum clamped to 0..255
+        const int32_t *crR = crR_, *cbB = cbB_, *crG = crG_, *cbG = cbG_;
+        auto convert = [=](int l, int b, int r) {
+            return uint32_t{limit[l + crR[r]]} << 16 |
+                   uint32_t{limit[l + ((cbG[b] + crG[r]) >> 16)]} << 8 | limit[l + cbB[b]];
+        };
+        // Rows: the nearest chroma row and, for halved rows, the next nearest (above for
+        // even rows, below for odd), weighed 3 to 1 once per row.
+        const int near = cb.vHalf ? y >> 1 : y;
+        const int far = cb.vHalf ? (y & 1 ? near + 1 : near - 1) : near;
+        const JSAMPLE *b0 = cb.Line(near), *r0 = cr.Line(near);
+        const int last = cb.width - 1;
+        // The neighbour across: right of odd columns, left of even ones.
+        auto across = [last](int c) {
+            const int x = c >> 1;
+            return c & 1 ? std::min(x + 1, last) : std::max(x - 1, 0);
+        };
+        if (!cb.hHalf && !cb.vHalf) {
+            put([=](int c) { return convert(lumaLine[c], b0[c], r0[c]); });
+            return;
+        }
+        if (cb.hHalf && cb.width <= 2) {
+            // So narrow that libjpeg repeats samples instead of filtering.
+            put([=](int c) { return convert(lumaLine[c], b0[c >> 1], r0[c >> 1]); });
+            return;
+        }
+        if (!cb.vHalf) {
+            put([=](int c) {
+                const int x = c >> 1, n = across(c), bias = c & 1 ? 2 : 1;
+                return convert(lumaLine[c], (3 * b0[x] + b0[n] + bias) >> 2,
+                               (3 * r0[x] + r0[n] + bias) >> 2);
+            });
+            return;
+        }
+        const JSAMPLE *b1 = cb.Line(far), *r1 = cr.Line(far);
+        uint16_t* bs = sums_.data();
+        uint16_t* rs = bs + cb.width;
+        WeighRows(b0, b1, cb.width, bs);
+        WeighRows(r0, r1, cb.width, rs);
+        if (!cb.hHalf) {
+            const int bias = y & 1 ? 2 : 1;
+            put([=](int c) {
+                return convert(lumaLine[c], (bs[c] + bias) >> 2, (rs[c] + bias) >> 2);
+            });
+            return;
+        }
+        put([=](int c) {
+            const int x = c >> 1, n = across(c), bias = c & 1 ? 7 : 8;
+            return convert(lumaLine[c], (3 * bs[x] + bs[n] + bias) >> 4,
+                           (3 * rs[x] + rs[n] + bias) >> 4);
+        });
+    }
+
+private:
+    // out[x] = 3 × nearRow[x] + farRow[x].
+    static void WeighRows(const JSAMPLE* nearRow, const JSAMPLE* farRow, int n, uint16_t* out) {
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 16 <= n; x += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nearRow + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(farRow + x));
+            auto weigh = [](__m128i p, __m128i q) {
+                return _mm_add_epi16(_mm_add_epi16(p, _mm_add_epi16(p, p)), q);
+            };
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             weigh(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8),
+                             weigh(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
+        }
+#endif
+        for (; x < n; ++x) out[x] = static_cast<uint16_t>(3 * nearRow[x] + farRow[x]);
+    }
+
+    static constexpr unsigned kSlots = 3;  // the iMCU rows a row's context can reach
+    struct Plane {
+        bool hHalf = false, vHalf = false;
+        int width = 0, height = 0;  // samples that are real, not padding
+        int linesPerRow = 0;        // lines in one iMCU row
+        std::vector<JSAMPLE> data;
+        std::vector<JSAMPROW> lines;
+        // Line y, with the picture's first and last lines repeated beyond its edges.
+        const JSAMPLE* Line(int y) const {
+            y = std::clamp(y, 0, height - 1);
+            return lines[static_cast<std::size_t>((y / linesPerRow) % kSlots * linesPerRow +
+                                                  y % linesPerRow)];
+        }
+    };
+    jpeg_decompress_struct& cinfo_;
+    std::array<Plane, 3> planes_;
+    int32_t crR_[256], cbB_[256], crG_[256], cbG_[256];
+    uint8_t limit_[256 * 3];              // 0 for sums below 0, 255 above 255
+    mutable std::vector<uint16_t> sums_;  // one row of each chroma plane, weighed down
+    JDIMENSION read_ = 0;
+};
 
 plm::Surface Decode(Decompressor& d, uint64_t budget) {
     jpeg_decompress_struct& cinfo = d.cinfo;
@@ -209,6 +393,12 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const bool inverted = cmyk && cinfo.saw_Adobe_marker;
     cinfo.out_color_space = cmyk ? JCS_CMYK : XrgbSpace;
+    // The raw planes pay when every iMCU row holds a row the reduction takes; with rows to
+    // spare, libjpeg skipping whole iMCU rows saves more.
+    const auto rowsPerIMCU = static_cast<JDIMENSION>(cinfo.max_v_samp_factor) * DCTSIZE;
+    const bool raw = RawPlanes::Handles(cinfo) &&
+                     uint64_t{stretch.NeededRowCount()} * rowsPerIMCU >= cinfo.image_height;
+    cinfo.raw_data_out = raw ? TRUE : FALSE;
     d.Run([&] { jpeg_start_decompress(&cinfo); });
 
     // With Huffman coding and one scan, decoding stops where the data has run out (a truncated
@@ -216,12 +406,46 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
     // libjpeg would make it, without decoding thousands of empty rows.
     const bool mayStopEarly = !jpeg_has_multiple_scans(&cinfo) && !cinfo.arith_code;
     JDIMENSION stopRow = UINT_MAX;
+    auto noteDataOver = [&] {
+        if (!mayStopEarly || stopRow != UINT_MAX || !DataOver(cinfo)) return;
+        // The bit reader sees the marker up to 64 bits early; every block takes at least two
+        // bits, so real data reaches at most 32 MCUs further. One more iMCU row for the
+        // upsampler's context, and one for good measure.
+        const JDIMENSION ahead = (32 + cinfo.MCUs_per_row - 1) / cinfo.MCUs_per_row + 2;
+        stopRow = (cinfo.input_iMCU_row + ahead) * rowsPerIMCU;
+    };
+
+    plm::Surface out = stretch.MakeOutput();
+    const int width = static_cast<int>(cinfo.image_width);
+    std::vector<uint32_t> row(static_cast<std::size_t>(width));
+    if (raw) {
+        RawPlanes planes(cinfo);
+        const bool byColumns = !stretch.Transposed();
+        for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
+            const int wanted = stretch.NeededRow(k);
+            if (static_cast<JDIMENSION>(wanted) >= stopRow) {
+                stretch.FillRowsFrom(k, Grey, out);
+                break;
+            }
+            while (planes.RowsRead() <= planes.LastRowFor(wanted)) {
+                d.Run([&] { planes.ReadRow(); });
+                noteDataOver();
+            }
+            planes.WithRow(wanted, [&](const auto& pixel) {
+                if (byColumns) {
+                    stretch.PutRowColumns(k, out, 0, 1, pixel);
+                } else {
+                    for (int c = 0; c < width; ++c) row[static_cast<std::size_t>(c)] = pixel(c);
+                    stretch.PutRow(k, row.data(), out);
+                }
+            });
+        }
+        return out;
+    }
+
     // libjpeg-turbo 2.1.5 gives wrong rows after skipping a few rows of a 4:2:0 picture at most
     // 4 pixels wide; rows that narrow cost nothing to decode in full.
     const bool skipRows = cinfo.output_width > 16;
-
-    plm::Surface out = stretch.MakeOutput();
-    std::vector<uint32_t> row(cinfo.output_width);
     JSAMPROW rowPointer = reinterpret_cast<JSAMPROW>(row.data());
     for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
         const auto wanted = static_cast<JDIMENSION>(stretch.NeededRow(k));
@@ -237,18 +461,9 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
             }
         }
         d.Run([&] { jpeg_read_scanlines(&cinfo, &rowPointer, 1); });
-        if (cmyk) CmykToXrgb(row.data(), static_cast<int>(cinfo.output_width), inverted);
+        if (cmyk) CmykToXrgb(row.data(), width, inverted);
         stretch.PutRow(k, row.data(), out);
-
-        if (mayStopEarly && stopRow == UINT_MAX && DataOver(cinfo)) {
-            // The bit reader sees the marker up to 64 bits early; every block takes at least
-            // two bits, so real data reaches at most 32 MCUs further. One more iMCU row for
-            // the upsampler's context, and one for good measure.
-            const JDIMENSION ahead = (32 + cinfo.MCUs_per_row - 1) / cinfo.MCUs_per_row + 2;
-            const JDIMENSION rowsPerIMCU =
-                static_cast<JDIMENSION>(cinfo.max_v_samp_factor) * DCTSIZE;
-            stopRow = (cinfo.input_iMCU_row + ahead) * rowsPerIMCU;
-        }
+        noteDataOver();
     }
     return out;
 }

@@ -33,17 +33,17 @@ struct Sse2 {
     static Reg EqZero32(Reg a) { return _mm_cmpeq_epi32(a, _mm_setzero_si128()); }
     static Reg UnpackLo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
     static Reg UnpackHi8(Reg a, Reg b) { return _mm_unpackhi_epi8(a, b); }
-    static Reg Mullo16(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
-    static Reg Srli16By8(Reg a) { return _mm_srli_epi16(a, 8); }
+    static Reg MulhiU16(Reg a, Reg b) { return _mm_mulhi_epu16(a, b); }
     static Reg PackUs16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
     static Reg SubsU8(Reg a, Reg b) { return _mm_subs_epu8(a, b); }
     static Reg AddsU8(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
 };
 #endif
 
-constexpr Kernels kPlain{PreparePlain, BlendPlain, nullptr};
+constexpr Kernels kPlain{PreparePlain, BlendPlain, nullptr, PrepareBlendPlain, nullptr};
 #if defined(__SSE2__)
-constexpr Kernels kSse2{PrepareLanes<Sse2>, BlendLanes<Sse2>, nullptr};
+constexpr Kernels kSse2{PrepareLanes<Sse2>, BlendLanes<Sse2>, nullptr, PrepareBlendLanes<Sse2>,
+                        nullptr};
 #else
 constexpr Kernels kSse2 = kPlain;
 #endif
@@ -94,7 +94,6 @@ struct Scratch {
     std::vector<int32_t> idx;   // per column: offset from its group's first column
     std::vector<uint32_t> subSrc, addSrc;  // prepared at source columns (or gathered raw)
     std::vector<uint32_t> subRow, addRow;  // prepared at destination columns
-    std::vector<int32_t> patch;            // groups expandGroups cannot spread
 };
 
 Scratch& ScratchRows() {
@@ -134,68 +133,74 @@ void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* sub
     for (std::size_t i = w; i < padded; ++i) cols[i] = cols[w - 1];
 
     const kernels::Kernels& k = kernels::ActiveKernels();
-    // Widening, or narrowing by less than an eighth (a 200-pixel pattern over 178 to 199):
-    // prepare each source column once, then spread. Narrowing more: gather first.
-    const bool widening = stepX < 65536 * 9 / 8;
-    const bool groupsFit = widening && k.expandGroups != nullptr;
-    std::vector<int32_t>& patch = s.patch;  // groups spanning nine source columns
-    patch.clear();
-    if (groupsFit) {
-        int32_t* base = Sized(s.base, static_cast<std::size_t>(groups));
-        int32_t* idx = Sized(s.idx, static_cast<std::size_t>(groups) * 8);
-        for (int g = 0; g < groups; ++g) {
-            base[g] = cols[8 * g];
-            // A group spans at most 8 source columns when the step is at most one pixel; a
-            // slightly narrowing step sometimes spans 9, and such a group is spread one by one.
-            if (cols[8 * g + 7] - base[g] >= 8) patch.push_back(g);
-            for (int j = 0; j < 8; ++j) idx[8 * g + j] = std::min(cols[8 * g + j] - base[g], 7);
-        }
-    }
-    const std::size_t srcCount = widening ? static_cast<std::size_t>(n) + 8 : padded;
-    uint32_t* subSrc = Sized(s.subSrc, srcCount);
-    uint32_t* addSrc = Sized(s.addSrc, srcCount);
-    uint32_t* subRow = Sized(s.subRow, padded);
-    uint32_t* addRow = Sized(s.addRow, padded);
     const int subScale = kernels::ScaleOf(subAlpha, subP != nullptr);
     const int addScale = kernels::ScaleOf(addAlpha, addP != nullptr);
     const Rect& sp = subP != nullptr ? *subP : p;
     const Rect& ap = addP != nullptr ? *addP : p;
+    auto subLine = [&](int64_t row) {
+        return src.Row(sp.top + static_cast<int>(row)) + sp.left + c0;
+    };
+    auto addLine = [&](int64_t row) {
+        return src.Row(ap.top + static_cast<int>(row)) + ap.left + c0;
+    };
 
+    if (stepX >= 65536) {
+        // Drawn at its size or shrunk: every destination pixel has a source pixel of its own,
+        // so each is prepared and blended in one pass with nothing stored between.
+        uint32_t* subSrc = Sized(s.subSrc, padded);
+        uint32_t* addSrc = Sized(s.addSrc, padded);
+        for (int64_t y = y0; y < y1; ++y) {
+            const int64_t row = ((y - r.top) * stepY) >> 16;
+            const uint32_t* sl = subLine(row);
+            const uint32_t* al = addLine(row);
+            uint32_t* d = dst.Row(static_cast<int>(y)) + x0;
+            if (stepX == 65536) {
+                k.prepareBlend(d, sl, al, w, subScale, addScale);
+            } else if (k.prepareBlendCols != nullptr) {
+                k.prepareBlendCols(d, sl, al, cols, w, subScale, addScale);
+            } else {
+                for (int i = 0; i < w; ++i) {
+                    subSrc[i] = sl[cols[i]];
+                    addSrc[i] = al[cols[i]];
+                }
+                k.prepareBlend(d, subSrc, addSrc, w, subScale, addScale);
+            }
+        }
+        return;
+    }
+
+    // Enlarged: prepare each source column once per source row, then spread it over the
+    // destination columns it covers; rows of an enlarged pattern repeat.
+    const bool spread = k.expandGroups != nullptr;
+    if (spread) {
+        // A step below one pixel keeps a group of eight destination columns within eight
+        // source columns.
+        int32_t* base = Sized(s.base, static_cast<std::size_t>(groups));
+        int32_t* idx = Sized(s.idx, static_cast<std::size_t>(groups) * 8);
+        for (int g = 0; g < groups; ++g) {
+            base[g] = cols[8 * g];
+            for (int j = 0; j < 8; ++j) idx[8 * g + j] = cols[8 * g + j] - base[g];
+        }
+    }
+    const std::size_t srcCount = static_cast<std::size_t>(n) + 8;
+    uint32_t* subSrc = Sized(s.subSrc, srcCount);
+    uint32_t* addSrc = Sized(s.addSrc, srcCount);
+    uint32_t* subRow = Sized(s.subRow, padded);
+    uint32_t* addRow = Sized(s.addRow, padded);
     int64_t lastRow = -1;
     for (int64_t y = y0; y < y1; ++y) {
         const int64_t row = ((y - r.top) * stepY) >> 16;
         if (row != lastRow) {
-            // Rows of a widened pattern repeat: prepare each source row once.
             lastRow = row;
-            const uint32_t* subLine = src.Row(sp.top + static_cast<int>(row)) + sp.left + c0;
-            const uint32_t* addLine = src.Row(ap.top + static_cast<int>(row)) + ap.left + c0;
-            if (widening) {
-                k.prepare(subLine, addLine, n, subScale, addScale, subSrc, addSrc);
-                if (groupsFit) {
-                    k.expandGroups(subSrc, s.base.data(), s.idx.data(), groups, subRow);
-                    k.expandGroups(addSrc, s.base.data(), s.idx.data(), groups, addRow);
-                    for (const int32_t g : patch) {
-                        for (int i = 8 * g; i < 8 * g + 8; ++i) {
-                            subRow[i] = subSrc[cols[i]];
-                            addRow[i] = addSrc[cols[i]];
-                        }
-                    }
-                } else {
-                    for (int i = 0; i < w; ++i) {
-                        subRow[i] = subSrc[cols[i]];
-                        addRow[i] = addSrc[cols[i]];
-                    }
-                }
-            } else if (subLine == addLine) {
-                // Both passes from one pattern (a tool without separate masks): gather once.
-                for (int i = 0; i < w; ++i) subSrc[i] = subLine[cols[i]];
-                k.prepare(subSrc, subSrc, w, subScale, addScale, subRow, addRow);
+            k.prepare(subLine(row), addLine(row), n, subScale, addScale, subSrc, addSrc);
+            if (spread) {
+                k.expandGroups(subSrc, s.base.data(), s.idx.data(), groups, subRow);
+                k.expandGroups(addSrc, s.base.data(), s.idx.data(), groups, addRow);
             } else {
                 for (int i = 0; i < w; ++i) {
-                    subSrc[i] = subLine[cols[i]];
-                    addSrc[i] = addLine[cols[i]];
+                    subRow[i] = subSrc[cols[i]];
+                    addRow[i] = addSrc[cols[i]];
                 }
-                k.prepare(subSrc, addSrc, w, subScale, addScale, subRow, addRow);
             }
         }
         k.blend(dst.Row(static_cast<int>(y)) + x0, subRow, addRow, w);

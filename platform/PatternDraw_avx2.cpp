@@ -23,8 +23,7 @@ struct Avx2 {
     static Reg EqZero32(Reg a) { return _mm256_cmpeq_epi32(a, _mm256_setzero_si256()); }
     static Reg UnpackLo8(Reg a, Reg b) { return _mm256_unpacklo_epi8(a, b); }
     static Reg UnpackHi8(Reg a, Reg b) { return _mm256_unpackhi_epi8(a, b); }
-    static Reg Mullo16(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
-    static Reg Srli16By8(Reg a) { return _mm256_srli_epi16(a, 8); }
+    static Reg MulhiU16(Reg a, Reg b) { return _mm256_mulhi_epu16(a, b); }
     static Reg PackUs16(Reg a, Reg b) { return _mm256_packus_epi16(a, b); }
     static Reg SubsU8(Reg a, Reg b) { return _mm256_subs_epu8(a, b); }
     static Reg AddsU8(Reg a, Reg b) { return _mm256_adds_epu8(a, b); }
@@ -40,10 +39,46 @@ void ExpandGroups(const uint32_t* in, const int32_t* base, const int32_t* idx, i
     }
 }
 
+// Eight source pixels of line for destination columns c (cols + i). With a step of at least a
+// pixel, columns b to b + 7 all lie within the group's own, so a group spanning eight columns
+// is one load and a lane permute; a wider one takes eight loads.
+inline __m256i Columns(const uint32_t* line, const int32_t* cols, int i, __m256i c) {
+    const int32_t b = cols[i];
+    if (cols[i + 7] - b < 8)
+        return _mm256_permutevar8x32_epi32(Avx2::Load(line + b),
+                                           _mm256_sub_epi32(c, _mm256_set1_epi32(b)));
+    // Scalar loads: the hardware gather is slower than eight loads on the processors measured.
+    const int32_t* at = cols + i;
+    return _mm256_setr_epi32(static_cast<int>(line[at[0]]), static_cast<int>(line[at[1]]),
+                             static_cast<int>(line[at[2]]), static_cast<int>(line[at[3]]),
+                             static_cast<int>(line[at[4]]), static_cast<int>(line[at[5]]),
+                             static_cast<int>(line[at[6]]), static_cast<int>(line[at[7]]));
+}
+
+void PrepareBlendCols(uint32_t* dst, const uint32_t* subLine, const uint32_t* addLine,
+                      const int32_t* cols, int n, int subScale, int addScale) {
+    const PrepareConsts<Avx2> consts(subScale, addScale);
+    int i = 0;
+    WithPasses(subScale, addScale, [&](auto subOn, auto addOn) {
+        for (; i + 8 <= n; i += 8) {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
+            __m256i sub, add;
+            PrepareReg<Avx2, decltype(subOn)::value, decltype(addOn)::value>(
+                decltype(subOn)::value ? Columns(subLine, cols, i, c) : Avx2::Zero(),
+                decltype(addOn)::value ? Columns(addLine, cols, i, c) : Avx2::Zero(), consts, sub,
+                add);
+            Avx2::Store(dst + i, Avx2::AddsU8(Avx2::SubsU8(Avx2::Load(dst + i), sub), add));
+        }
+    });
+    for (; i < n; ++i)
+        PrepareBlendPixel(dst[i], subLine[cols[i]], addLine[cols[i]], subScale, addScale);
+}
+
 }  // namespace
 
 const Kernels& Avx2Kernels() {
-    static const Kernels kernels{PrepareLanes<Avx2>, BlendLanes<Avx2>, ExpandGroups};
+    static const Kernels kernels{PrepareLanes<Avx2>, BlendLanes<Avx2>, ExpandGroups,
+                                 PrepareBlendLanes<Avx2>, PrepareBlendCols};
     return kernels;
 }
 

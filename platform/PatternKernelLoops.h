@@ -4,42 +4,98 @@
 // unit instantiates them with its own V, and static keeps every instantiation inside the unit
 // that compiled it for its instruction set.
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/PatternKernels.h"
 
 namespace plm::kernels {
 
-// Each channel times scale, shifted down by 8; a zero top byte stays zero.
+// Each channel times scale, shifted down by 8; a zero top byte stays zero. Each byte goes to
+// the high half of a 16-bit lane, so the high half of the product is already shifted.
 template <class V>
 static inline typename V::Reg ScaleLanes(typename V::Reg s, typename V::Reg scale) {
     const typename V::Reg zero = V::Zero();
-    const typename V::Reg lo = V::Srli16By8(V::Mullo16(V::UnpackLo8(s, zero), scale));
-    const typename V::Reg hi = V::Srli16By8(V::Mullo16(V::UnpackHi8(s, zero), scale));
-    return V::PackUs16(lo, hi);
+    return V::PackUs16(V::MulhiU16(V::UnpackLo8(zero, s), scale),
+                       V::MulhiU16(V::UnpackHi8(zero, s), scale));
+}
+
+// The constants of one draw's preparation.
+template <class V>
+struct PrepareConsts {
+    using Reg = typename V::Reg;
+    Reg rgb, top, subK, addK;
+    PrepareConsts(int subScale, int addScale)
+        : rgb(V::Set32(0x00FFFFFF)),
+          top(V::Set32(static_cast<int32_t>(0xFF000000u))),
+          subK(V::Set16(static_cast<int16_t>(subScale))),
+          addK(V::Set16(static_cast<int16_t>(addScale))) {}
+};
+
+// The prepared subtractive and additive amounts of raw source lanes s (subtractive pattern)
+// and t (additive pattern). A keyed pixel scales to zero by itself; the top byte marks the
+// lanes some pass draws.
+template <class V, bool SubOn, bool AddOn>
+static inline void PrepareReg(typename V::Reg s, typename V::Reg t, const PrepareConsts<V>& c,
+                              typename V::Reg& sub, typename V::Reg& add) {
+    s = V::And(s, c.rgb);
+    t = V::And(t, c.rgb);
+    if constexpr (SubOn && AddOn) {
+        sub = V::Or(ScaleLanes<V>(s, c.subK), V::AndNot(V::EqZero32(V::Or(s, t)), c.top));
+        add = ScaleLanes<V>(t, c.addK);
+    } else if constexpr (SubOn) {
+        sub = V::Or(ScaleLanes<V>(s, c.subK), V::AndNot(V::EqZero32(s), c.top));
+        add = V::Zero();
+    } else {
+        sub = V::AndNot(V::EqZero32(t), c.top);
+        add = ScaleLanes<V>(t, c.addK);
+    }
+}
+
+// Calls body(subOn, addOn) with the passes that are on as compile-time constants, so each
+// combination gets its own loop.
+template <class Body>
+static inline void WithPasses(int subScale, int addScale, Body&& body) {
+    if (subScale != 0 && addScale != 0)
+        body(std::true_type{}, std::true_type{});
+    else if (subScale != 0)
+        body(std::true_type{}, std::false_type{});
+    else if (addScale != 0)
+        body(std::false_type{}, std::true_type{});
 }
 
 template <class V>
 static inline void PrepareLanes(const uint32_t* subSrc, const uint32_t* addSrc, int n, int subScale,
                                 int addScale, uint32_t* subOut, uint32_t* addOut) {
     using Reg = typename V::Reg;
-    const Reg rgb = V::Set32(0x00FFFFFF);
-    const Reg top = V::Set32(static_cast<int32_t>(0xFF000000u));
-    const Reg subK = V::Set16(static_cast<int16_t>(subScale));
-    const Reg addK = V::Set16(static_cast<int16_t>(addScale));
-    // All ones where a pass is absent, so all its pixels count as keyed.
-    const Reg subOff = V::Set32(subScale == 0 ? -1 : 0);
-    const Reg addOff = V::Set32(addScale == 0 ? -1 : 0);
+    const PrepareConsts<V> c(subScale, addScale);
     int j = 0;
-    for (; j + V::kLanes <= n; j += V::kLanes) {
-        const Reg s = V::And(V::Load(subSrc + j), rgb);
-        const Reg t = V::And(V::Load(addSrc + j), rgb);
-        const Reg ks = V::Or(V::EqZero32(s), subOff);
-        const Reg ka = V::Or(V::EqZero32(t), addOff);
-        V::Store(subOut + j,
-                 V::Or(V::AndNot(ks, ScaleLanes<V>(s, subK)), V::AndNot(V::And(ks, ka), top)));
-        V::Store(addOut + j, V::AndNot(ka, ScaleLanes<V>(t, addK)));
-    }
+    WithPasses(subScale, addScale, [&](auto subOn, auto addOn) {
+        for (; j + V::kLanes <= n; j += V::kLanes) {
+            Reg sub, add;
+            PrepareReg<V, decltype(subOn)::value, decltype(addOn)::value>(
+                V::Load(subSrc + j), V::Load(addSrc + j), c, sub, add);
+            V::Store(subOut + j, sub);
+            V::Store(addOut + j, add);
+        }
+    });
     PreparePlain(subSrc + j, addSrc + j, n - j, subScale, addScale, subOut + j, addOut + j);
+}
+
+template <class V>
+static inline void PrepareBlendLanes(uint32_t* dst, const uint32_t* subSrc, const uint32_t* addSrc,
+                                     int n, int subScale, int addScale) {
+    using Reg = typename V::Reg;
+    const PrepareConsts<V> c(subScale, addScale);
+    int i = 0;
+    WithPasses(subScale, addScale, [&](auto subOn, auto addOn) {
+        for (; i + V::kLanes <= n; i += V::kLanes) {
+            Reg sub, add;
+            PrepareReg<V, decltype(subOn)::value, decltype(addOn)::value>(
+                V::Load(subSrc + i), V::Load(addSrc + i), c, sub, add);
+            V::Store(dst + i, V::AddsU8(V::SubsU8(V::Load(dst + i), sub), add));
+        }
+    });
+    PrepareBlendPlain(dst + i, subSrc + i, addSrc + i, n - i, subScale, addScale);
 }
 
 template <class V>

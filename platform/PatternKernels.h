@@ -28,6 +28,14 @@ struct Kernels {
     // idx below 8 and in readable up to base[g] + 7.
     void (*expandGroups)(const uint32_t* in, const int32_t* base, const int32_t* idx, int groups,
                          uint32_t* out);
+    // prepare and blend in one pass, nothing stored between: dst[i] takes the pixels prepared
+    // from subSrc[i] and addSrc[i], i < n.
+    void (*prepareBlend)(uint32_t* dst, const uint32_t* subSrc, const uint32_t* addSrc, int n,
+                         int subScale, int addScale);
+    // Optional: the same from subLine[cols[i]] and addLine[cols[i]], with cols rising by at
+    // least one a column.
+    void (*prepareBlendCols)(uint32_t* dst, const uint32_t* subLine, const uint32_t* addLine,
+                             const int32_t* cols, int n, int subScale, int addScale);
 };
 
 enum class KernelLevel { Plain, Sse2, Avx2 };
@@ -48,14 +56,18 @@ static inline uint32_t ScalePixel(uint32_t s, int scale) {
            ((s & 0xFF) * a >> 8);
 }
 
+static inline void PreparePixel(uint32_t subSrc, uint32_t addSrc, int subScale, int addScale,
+                                uint32_t& subOut, uint32_t& addOut) {
+    const uint32_t s = subSrc & 0x00FFFFFFu, t = addSrc & 0x00FFFFFFu;
+    const bool subOn = subScale != 0 && s != 0, addOn = addScale != 0 && t != 0;
+    subOut = (subOn ? ScalePixel(s, subScale) : 0u) | (subOn || addOn ? 0xFF000000u : 0u);
+    addOut = addOn ? ScalePixel(t, addScale) : 0u;
+}
+
 static inline void PreparePlain(const uint32_t* subSrc, const uint32_t* addSrc, int n, int subScale,
                                 int addScale, uint32_t* subOut, uint32_t* addOut) {
-    for (int j = 0; j < n; ++j) {
-        const uint32_t s = subSrc[j] & 0x00FFFFFFu, t = addSrc[j] & 0x00FFFFFFu;
-        const bool subOn = subScale != 0 && s != 0, addOn = addScale != 0 && t != 0;
-        subOut[j] = (subOn ? ScalePixel(s, subScale) : 0u) | (subOn || addOn ? 0xFF000000u : 0u);
-        addOut[j] = addOn ? ScalePixel(t, addScale) : 0u;
-    }
+    for (int j = 0; j < n; ++j)
+        PreparePixel(subSrc[j], addSrc[j], subScale, addScale, subOut[j], addOut[j]);
 }
 
 static inline uint32_t SaturateBytes(uint32_t d, uint32_t sub, uint32_t add) {
@@ -71,6 +83,18 @@ static inline uint32_t SaturateBytes(uint32_t d, uint32_t sub, uint32_t add) {
 
 static inline void BlendPlain(uint32_t* dst, const uint32_t* sub, const uint32_t* add, int n) {
     for (int i = 0; i < n; ++i) dst[i] = SaturateBytes(dst[i], sub[i], add[i]);
+}
+
+static inline void PrepareBlendPixel(uint32_t& d, uint32_t subSrc, uint32_t addSrc, int subScale,
+                                     int addScale) {
+    uint32_t sub = 0, add = 0;
+    PreparePixel(subSrc, addSrc, subScale, addScale, sub, add);
+    d = SaturateBytes(d, sub, add);
+}
+
+static inline void PrepareBlendPlain(uint32_t* dst, const uint32_t* subSrc, const uint32_t* addSrc,
+                                     int n, int subScale, int addScale) {
+    for (int i = 0; i < n; ++i) PrepareBlendPixel(dst[i], subSrc[i], addSrc[i], subScale, addScale);
 }
 
 }  // namespace plm::kernels
