@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -177,11 +178,23 @@ double PeakMb(const Op& op) {
     return static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0;
 }
 
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// process_cpu_ms: every thread's processor time per run. Our JPEG open converts rows on a
+// second thread while libjpeg decodes, and Qt may start threads too, so the CPU column (this
+// thread only) undercounts them; compare the wall time, and this for the work done.
 template <typename Op>
 void Measure(benchmark::State& state, const Op& op) {
     const double peak = PeakMb(op);
+    const double cpu0 = ProcessCpuMs();
     for (auto _ : state) op();
     state.counters["peak_mb"] = peak;
+    state.counters["process_cpu_ms"] =
+        benchmark::Counter(ProcessCpuMs() - cpu0, benchmark::Counter::kAvgIterations);
 }
 
 // Our open of a 1800x1200 result, as the program opens a picture.

@@ -4,11 +4,15 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -32,6 +36,8 @@ namespace {
 constexpr J_COLOR_SPACE XrgbSpace =
     std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 constexpr uint32_t Grey = 0x808080u;
+// From this size on, rows are converted on a second thread while libjpeg decodes.
+constexpr uint64_t RawPipelinePixels = uint64_t{1} << 20;
 
 struct Failure {
     std::jmp_buf jump;
@@ -183,22 +189,52 @@ bool NoScanData(j_decompress_ptr cinfo) {
            src->next_input_byte[1] == JPEG_EOI;
 }
 
-// libjpeg's memory while decoding: a file of several scans keeps every coefficient (2 bytes
-// per sample, whole blocks); the row buffers and our row are some tens of bytes per column.
-uint64_t WorkingMemory(jpeg_decompress_struct& cinfo) {
-    uint64_t bytes = uint64_t{64} * cinfo.image_width;
-    if (jpeg_has_multiple_scans(&cinfo)) {
-        for (int i = 0; i < cinfo.num_components; ++i) {
-            const jpeg_component_info& c = cinfo.comp_info[i];
-            // Blocks rounded up to whole MCUs, as libjpeg allocates them.
-            const uint64_t w =
-                (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
-            const uint64_t h =
-                (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
-            bytes += w * h * DCTSIZE2 * sizeof(JCOEF);
-        }
+// libjpeg's YCbCr to RGB, exactly: its 16-bit fixed-point factors (1.402, 0.34414, 0.71414,
+// 1.772, rounded) split into a whole part and a remainder that fits 16 bits, so the vector
+// version can use the 16-bit multiply-add. x is the chroma value less 128.
+int YccRed(int l, int xr) { return l + xr + ((26345 * xr + 32768) >> 16); }
+int YccGreen(int l, int xb, int xr) { return l - xr + ((-22554 * xb + 18734 * xr + 32768) >> 16); }
+int YccBlue(int l, int xb) { return l + 2 * xb + ((-14942 * xb + 32768) >> 16); }
+
+void YccToXrgb(const uint8_t* l, const uint8_t* cb, const uint8_t* cr, int n, uint32_t* out) {
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi16(128);
+    const __m128i two = _mm_set1_epi16(2), half = _mm_set1_epi32(32768);
+    // Pairs (x, 2) or (xb, xr) times these give the products above, rounding included.
+    const __m128i kR = _mm_set_epi16(16384, 26345, 16384, 26345, 16384, 26345, 16384, 26345);
+    const __m128i kG = _mm_set_epi16(18734, -22554, 18734, -22554, 18734, -22554, 18734, -22554);
+    const __m128i kB = _mm_set_epi16(16384, -14942, 16384, -14942, 16384, -14942, 16384, -14942);
+    auto load = [zero](const uint8_t* p) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    };
+    auto product = [](__m128i a, __m128i b, __m128i k, __m128i add) {
+        const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), k), add);
+        const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), k), add);
+        return _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+    };
+    for (; j + 8 <= n; j += 8) {
+        const __m128i y = load(l + j);
+        const __m128i xb = _mm_sub_epi16(load(cb + j), centre);
+        const __m128i xr = _mm_sub_epi16(load(cr + j), centre);
+        const __m128i red = _mm_add_epi16(_mm_add_epi16(y, xr), product(xr, two, kR, zero));
+        const __m128i green = _mm_add_epi16(_mm_sub_epi16(y, xr), product(xb, xr, kG, half));
+        const __m128i blue =
+            _mm_add_epi16(_mm_add_epi16(y, _mm_add_epi16(xb, xb)), product(xb, two, kB, zero));
+        // Saturated to bytes, then laid out as B, G, R, 0: one XRGB word a pixel.
+        const __m128i bg =
+            _mm_unpacklo_epi8(_mm_packus_epi16(blue, blue), _mm_packus_epi16(green, green));
+        const __m128i r0 = _mm_unpacklo_epi8(_mm_packus_epi16(red, red), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_unpacklo_epi16(bg, r0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 4), _mm_unpackhi_epi16(bg, r0));
     }
-    return bytes;
+#endif
+    auto clamp = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    for (; j < n; ++j) {
+        const int xb = cb[j] - 128, xr = cr[j] - 128;
+        out[j] = clamp(YccRed(l[j], xr)) << 16 | clamp(YccGreen(l[j], xb, xr)) << 8 |
+                 clamp(YccBlue(l[j], xb));
+    }
 }
 
 // libjpeg's default output made from its raw component planes, for the pixels the reduction
@@ -217,8 +253,9 @@ public:
                c[1].v_samp_factor == 1 && c[2].h_samp_factor == 1 && c[2].v_samp_factor == 1;
     }
 
-    // After jpeg_start_decompress with raw_data_out.
-    explicit RawPlanes(jpeg_decompress_struct& cinfo) : cinfo_(cinfo) {
+    // After jpeg_start_decompress with raw_data_out. The planes keep the last `slots` iMCU
+    // rows read (at least 3: a row's context reaches one iMCU row either side).
+    RawPlanes(jpeg_decompress_struct& cinfo, unsigned slots) : cinfo_(cinfo), slots_(slots) {
         for (int i = 0; i < cinfo.num_components; ++i) {
             const jpeg_component_info& c = cinfo.comp_info[i];
             Plane& p = planes_[static_cast<std::size_t>(i)];
@@ -228,22 +265,30 @@ public:
             p.height = static_cast<int>(c.downsampled_height);
             p.linesPerRow = c.v_samp_factor * DCTSIZE;
             const std::size_t stride = std::size_t{c.width_in_blocks} * DCTSIZE;
-            p.data.resize(stride * static_cast<std::size_t>(p.linesPerRow) * kSlots);
-            for (unsigned line = 0; line < static_cast<unsigned>(p.linesPerRow) * kSlots; ++line)
+            p.slots = slots;
+            p.data.resize(stride * static_cast<std::size_t>(p.linesPerRow) * slots);
+            for (unsigned line = 0; line < static_cast<unsigned>(p.linesPerRow) * slots; ++line)
                 p.lines.push_back(p.data.data() + stride * static_cast<std::size_t>(line));
         }
         if (cinfo.num_components == 3) sums_.resize(2 * static_cast<std::size_t>(planes_[1].width));
-        // libjpeg's tables: Cr and Cb to red, blue and green, fixed point with 16 bits.
-        auto fix = [](double v) { return static_cast<int32_t>(v * 65536 + 0.5); };
-        for (int i = 0; i < 256; ++i) {
-            const int32_t x = i - 128;
-            crR_[i] = (fix(1.40200) * x + 32768) >> 16;
-            cbB_[i] = (fix(1.77200) * x + 32768) >> 16;
-            crG_[i] = -fix(0.71414) * x;
-            cbG_[i] = -fix(0.34414) * x + 32768;
+    }
+
+    // Bytes one iMCU row of every plane takes.
+    static std::size_t RowBytes(const jpeg_decompress_struct& cinfo) {
+        std::size_t bytes = 0;
+        for (int i = 0; i < cinfo.num_components; ++i) {
+            const jpeg_component_info& c = cinfo.comp_info[i];
+            bytes += std::size_t{c.width_in_blocks} * DCTSIZE *
+                     static_cast<std::size_t>(c.v_samp_factor) * DCTSIZE;
         }
-        for (int i = 0; i < 256 * 3; ++i)
-            limit_[i] = static_cast<uint8_t>(std::clamp(i - 256, 0, 255));
+        return bytes;
+    }
+
+    // The iMCU rows the ring holds: three when one thread does everything, else as many as
+    // fit in 1 MB, from 4 to 16.
+    static unsigned RingRows(const jpeg_decompress_struct& cinfo) {
+        if (uint64_t{cinfo.image_width} * cinfo.image_height < RawPipelinePixels) return 3;
+        return static_cast<unsigned>(std::clamp<std::size_t>((1u << 20) / RowBytes(cinfo), 4, 16));
     }
 
     // iMCU rows read so far.
@@ -259,35 +304,44 @@ public:
         }
         return std::min(last, cinfo_.total_iMCU_rows - 1);
     }
-    // Reads the next iMCU row into the ring, where the two before it stay.
+    // The first iMCU row stored row y is made from.
+    JDIMENSION FirstRowFor(int y) const {
+        JDIMENSION first = cinfo_.total_iMCU_rows;
+        for (int i = 0; i < cinfo_.num_components; ++i) {
+            const Plane& p = planes_[static_cast<std::size_t>(i)];
+            const int line = p.vHalf ? std::max((y >> 1) - 1, 0) : y;
+            first = std::min(first, static_cast<JDIMENSION>(line / p.linesPerRow));
+        }
+        return first;
+    }
+    // Reads the next iMCU row into the ring, over the one read `slots` rows before.
     void ReadRow() {
         JSAMPARRAY rows[3];
         for (int i = 0; i < cinfo_.num_components; ++i) {
             Plane& p = planes_[static_cast<std::size_t>(i)];
-            rows[i] = p.lines.data() + read_ % kSlots * static_cast<JDIMENSION>(p.linesPerRow);
+            rows[i] = p.lines.data() + read_ % slots_ * static_cast<JDIMENSION>(p.linesPerRow);
         }
         const auto lines = static_cast<JDIMENSION>(cinfo_.max_v_samp_factor * DCTSIZE);
         if (jpeg_read_raw_data(&cinfo_, rows, lines) != lines) ERREXIT(&cinfo_, JERR_INPUT_EMPTY);
         ++read_;
     }
 
-    // Calls put(pixel) with pixel(c) giving stored row y's column c as XRGB.
-    template <typename Put>
-    void WithRow(int y, const Put& put) const {
-        const Plane& luma = planes_[0];
-        const JSAMPLE* lumaLine = luma.Line(y);
+    // samples[j] = stored row y's pixel at column cols[j], XRGB, j < n.
+    void SampleRow(int y, const int* cols, int n, uint32_t* samples) const {
+        const JSAMPLE* luma = planes_[0].Line(y);
         if (cinfo_.num_components == 1) {
-            put([lumaLine](int c) { return uint32_t{lumaLine[c]} * 0x010101u; });
+            for (int j = 0; j < n; ++j) samples[j] = uint32_t{luma[cols[j]]} * 0x010101u;
             return;
         }
+        const std::size_t size = static_cast<std::size_t>(n) * 3;
+        if (taken_.size() < size) taken_.resize(size);
+        uint8_t* l = taken_.data();
+        uint8_t* b = l + n;
+        uint8_t* r = b + n;
+        for (int j = 0; j < n; ++j) l[j] = luma[cols[j]];
+
         const Plane& cb = planes_[1];
         const Plane& cr = planes_[2];
-        const uint8_t* limit = limit_ + 256;  // a sum clamped to 0..255
-        const int32_t *crR = crR_, *cbB = cbB_, *crG = crG_, *cbG = cbG_;
-        auto convert = [=](int l, int b, int r) {
-            return uint32_t{limit[l + crR[r]]} << 16 |
-                   uint32_t{limit[l + ((cbG[b] + crG[r]) >> 16)]} << 8 | limit[l + cbB[b]];
-        };
         // Rows: the nearest chroma row and, for halved rows, the next nearest (above for
         // even rows, below for odd), weighed 3 to 1 once per row.
         const int near = cb.vHalf ? y >> 1 : y;
@@ -299,40 +353,40 @@ public:
             const int x = c >> 1;
             return c & 1 ? std::min(x + 1, last) : std::max(x - 1, 0);
         };
+        auto take = [&](const auto& chroma) {
+            for (int j = 0; j < n; ++j) chroma(cols[j], b[j], r[j]);
+        };
         if (!cb.hHalf && !cb.vHalf) {
-            put([=](int c) { return convert(lumaLine[c], b0[c], r0[c]); });
-            return;
-        }
-        if (cb.hHalf && cb.width <= 2) {
+            take([=](int c, uint8_t& bv, uint8_t& rv) { bv = b0[c], rv = r0[c]; });
+        } else if (cb.hHalf && cb.width <= 2) {
             // So narrow that libjpeg repeats samples instead of filtering.
-            put([=](int c) { return convert(lumaLine[c], b0[c >> 1], r0[c >> 1]); });
-            return;
-        }
-        if (!cb.vHalf) {
-            put([=](int c) {
-                const int x = c >> 1, n = across(c), bias = c & 1 ? 2 : 1;
-                return convert(lumaLine[c], (3 * b0[x] + b0[n] + bias) >> 2,
-                               (3 * r0[x] + r0[n] + bias) >> 2);
+            take([=](int c, uint8_t& bv, uint8_t& rv) { bv = b0[c >> 1], rv = r0[c >> 1]; });
+        } else if (!cb.vHalf) {
+            take([=](int c, uint8_t& bv, uint8_t& rv) {
+                const int x = c >> 1, m = across(c), bias = c & 1 ? 2 : 1;
+                bv = static_cast<uint8_t>((3 * b0[x] + b0[m] + bias) >> 2);
+                rv = static_cast<uint8_t>((3 * r0[x] + r0[m] + bias) >> 2);
             });
-            return;
+        } else {
+            uint16_t* bs = sums_.data();
+            uint16_t* rs = bs + cb.width;
+            WeighRows(b0, cb.Line(far), cb.width, bs);
+            WeighRows(r0, cr.Line(far), cb.width, rs);
+            if (!cb.hHalf) {
+                const int bias = y & 1 ? 2 : 1;
+                take([=](int c, uint8_t& bv, uint8_t& rv) {
+                    bv = static_cast<uint8_t>((bs[c] + bias) >> 2);
+                    rv = static_cast<uint8_t>((rs[c] + bias) >> 2);
+                });
+            } else {
+                take([=](int c, uint8_t& bv, uint8_t& rv) {
+                    const int x = c >> 1, m = across(c), bias = c & 1 ? 7 : 8;
+                    bv = static_cast<uint8_t>((3 * bs[x] + bs[m] + bias) >> 4);
+                    rv = static_cast<uint8_t>((3 * rs[x] + rs[m] + bias) >> 4);
+                });
+            }
         }
-        const JSAMPLE *b1 = cb.Line(far), *r1 = cr.Line(far);
-        uint16_t* bs = sums_.data();
-        uint16_t* rs = bs + cb.width;
-        WeighRows(b0, b1, cb.width, bs);
-        WeighRows(r0, r1, cb.width, rs);
-        if (!cb.hHalf) {
-            const int bias = y & 1 ? 2 : 1;
-            put([=](int c) {
-                return convert(lumaLine[c], (bs[c] + bias) >> 2, (rs[c] + bias) >> 2);
-            });
-            return;
-        }
-        put([=](int c) {
-            const int x = c >> 1, n = across(c), bias = c & 1 ? 7 : 8;
-            return convert(lumaLine[c], (3 * bs[x] + bs[n] + bias) >> 4,
-                           (3 * rs[x] + rs[n] + bias) >> 4);
-        });
+        YccToXrgb(l, b, r, n, samples);
     }
 
 private:
@@ -356,27 +410,48 @@ private:
         for (; x < n; ++x) out[x] = static_cast<uint16_t>(3 * nearRow[x] + farRow[x]);
     }
 
-    static constexpr unsigned kSlots = 3;  // the iMCU rows a row's context can reach
     struct Plane {
         bool hHalf = false, vHalf = false;
         int width = 0, height = 0;  // samples that are real, not padding
         int linesPerRow = 0;        // lines in one iMCU row
+        unsigned slots = 0;
         std::vector<JSAMPLE> data;
         std::vector<JSAMPROW> lines;
         // Line y, with the picture's first and last lines repeated beyond its edges.
         const JSAMPLE* Line(int y) const {
             y = std::clamp(y, 0, height - 1);
-            return lines[static_cast<std::size_t>((y / linesPerRow) % kSlots * linesPerRow +
+            return lines[static_cast<std::size_t>(static_cast<unsigned>(y / linesPerRow) % slots *
+                                                      static_cast<unsigned>(linesPerRow) +
                                                   y % linesPerRow)];
         }
     };
     jpeg_decompress_struct& cinfo_;
+    unsigned slots_;
     std::array<Plane, 3> planes_;
-    int32_t crR_[256], cbB_[256], crG_[256], cbG_[256];
-    uint8_t limit_[256 * 3];              // 0 for sums below 0, 255 above 255
     mutable std::vector<uint16_t> sums_;  // one row of each chroma plane, weighed down
+    mutable std::vector<uint8_t> taken_;  // luma, Cb and Cr of the pixels a row gives
     JDIMENSION read_ = 0;
 };
+
+// libjpeg's memory while decoding: a file of several scans keeps every coefficient (2 bytes
+// per sample, whole blocks); the row buffers and our row are some tens of bytes per column,
+// and the ring of raw planes a few iMCU rows.
+uint64_t WorkingMemory(jpeg_decompress_struct& cinfo) {
+    uint64_t bytes = uint64_t{64} * cinfo.image_width +
+                     uint64_t{RawPlanes::RingRows(cinfo)} * RawPlanes::RowBytes(cinfo);
+    if (jpeg_has_multiple_scans(&cinfo)) {
+        for (int i = 0; i < cinfo.num_components; ++i) {
+            const jpeg_component_info& c = cinfo.comp_info[i];
+            // Blocks rounded up to whole MCUs, as libjpeg allocates them.
+            const uint64_t w =
+                (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
+            const uint64_t h =
+                (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
+            bytes += w * h * DCTSIZE2 * sizeof(JCOEF);
+        }
+    }
+    return bytes;
+}
 
 plm::Surface Decode(Decompressor& d, uint64_t budget) {
     jpeg_decompress_struct& cinfo = d.cinfo;
@@ -419,26 +494,128 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
     const int width = static_cast<int>(cinfo.image_width);
     std::vector<uint32_t> row(static_cast<std::size_t>(width));
     if (raw) {
-        RawPlanes planes(cinfo);
-        const bool byColumns = !stretch.Transposed();
-        for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
+        const std::vector<int>& cols = stretch.SampleColumns();
+        std::vector<uint32_t> samples(cols.size());
+        auto convertRow = [&](const RawPlanes& planes, std::size_t k) {
+            planes.SampleRow(stretch.NeededRow(k), cols.data(), static_cast<int>(cols.size()),
+                             samples.data());
+            stretch.PutRowSamples(k, samples.data(), out);
+        };
+        // Reads what needed row k takes; false when the data has run out before it.
+        auto readFor = [&](RawPlanes& planes, std::size_t k, const auto& mayRead) {
             const int wanted = stretch.NeededRow(k);
-            if (static_cast<JDIMENSION>(wanted) >= stopRow) {
-                stretch.FillRowsFrom(k, Grey, out);
-                break;
-            }
+            if (static_cast<JDIMENSION>(wanted) >= stopRow) return false;
             while (planes.RowsRead() <= planes.LastRowFor(wanted)) {
+                if (!mayRead(planes.RowsRead())) return false;
                 d.Run([&] { planes.ReadRow(); });
                 noteDataOver();
             }
-            planes.WithRow(wanted, [&](const auto& pixel) {
-                if (byColumns) {
-                    stretch.PutRowColumns(k, out, 0, 1, pixel);
-                } else {
-                    for (int c = 0; c < width; ++c) row[static_cast<std::size_t>(c)] = pixel(c);
-                    stretch.PutRow(k, row.data(), out);
+            return true;
+        };
+        auto oneByOne = [&](RawPlanes& planes) {
+            for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
+                if (!readFor(planes, k, [](JDIMENSION) { return true; })) {
+                    stretch.FillRowsFrom(k, Grey, out);
+                    break;
                 }
-            });
+                convertRow(planes, k);
+            }
+        };
+        if (RawPlanes::RingRows(cinfo) == 3) {
+            RawPlanes planes(cinfo, 3);
+            oneByOne(planes);
+            return out;
+        }
+        // A large picture: another thread converts the rows while libjpeg decodes the next
+        // ones into a ring of up to 1 MB. Each side wakes the other only when that one waits
+        // and may go on, and the converter waits for several rows at once: waking a thread
+        // costs more than converting a row.
+        {  // the converter is done with `out` when this block ends
+            const JDIMENSION slots = RawPlanes::RingRows(cinfo);
+            const JDIMENSION batch = slots - 3;  // a waiting converter lets this many more come
+            const JDIMENSION total = cinfo.total_iMCU_rows;
+            RawPlanes planes(cinfo, slots);
+            struct Shared {
+                std::mutex m;
+                std::condition_variable readerGo, converterGo;
+                JDIMENSION read = 0;            // iMCU rows in the ring
+                JDIMENSION oldestNeeded = 0;    // the converter's first iMCU row still to be used
+                JDIMENSION converterWants = 0;  // rows read that wake the converter; 0: awake
+                bool readerWaits = false;
+                std::size_t end = SIZE_MAX;  // needed rows from here on are grey, once known
+                bool stop = false;           // the reader failed
+            } shared;
+            auto convertAll = [&] {
+                for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
+                    const JDIMENSION last = planes.LastRowFor(stretch.NeededRow(k));
+                    {
+                        std::unique_lock lock(shared.m);
+                        auto ready = [&] {
+                            return shared.stop || k >= shared.end || shared.read > last;
+                        };
+                        if (!ready()) {
+                            shared.converterWants = std::min(last + 1 + batch, total);
+                            shared.converterGo.wait(lock, ready);
+                            shared.converterWants = 0;
+                        }
+                        if (shared.stop) return;
+                        if (k >= shared.end) {
+                            lock.unlock();
+                            stretch.FillRowsFrom(k, Grey, out);
+                            return;
+                        }
+                    }
+                    convertRow(planes, k);
+                    if (k + 1 < stretch.NeededRowCount()) {
+                        const JDIMENSION next = planes.FirstRowFor(stretch.NeededRow(k + 1));
+                        std::lock_guard lock(shared.m);
+                        shared.oldestNeeded = next;
+                        if (shared.readerWaits && shared.read < next + slots) {
+                            shared.readerGo.notify_one();
+                        }
+                    }
+                }
+            };
+            std::thread converter;
+            try {
+                converter = std::thread(convertAll);
+            } catch (const std::system_error&) {
+                oneByOne(planes);  // no thread to be had: the same work on this one
+                return out;
+            }
+            struct Join {
+                Shared& shared;
+                std::thread& thread;
+                ~Join() {
+                    {
+                        std::lock_guard lock(shared.m);
+                        if (shared.end == SIZE_MAX) shared.stop = true;  // leaving on an exception
+                        shared.converterGo.notify_one();
+                    }
+                    thread.join();
+                }
+            } join{shared, converter};
+            // Tells that the rows before j are read, then waits for j's slot to be free.
+            auto mayRead = [&](JDIMENSION j) {
+                std::unique_lock lock(shared.m);
+                shared.read = j;
+                if (shared.converterWants != 0 && j >= shared.converterWants) {
+                    shared.converterGo.notify_one();
+                }
+                auto free = [&] { return j < shared.oldestNeeded + slots; };
+                if (!free()) {
+                    shared.readerWaits = true;
+                    shared.readerGo.wait(lock, free);
+                    shared.readerWaits = false;
+                }
+                return true;
+            };
+            std::size_t k = 0;
+            while (k < stretch.NeededRowCount() && readFor(planes, k, mayRead)) ++k;
+            std::lock_guard lock(shared.m);
+            shared.read = planes.RowsRead();
+            shared.end = k;
+            shared.converterGo.notify_one();
         }
         return out;
     }

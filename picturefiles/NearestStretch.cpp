@@ -114,6 +114,21 @@ void NearestStretch::PutRow(std::size_t k, const uint32_t* pixels, plm::Surface&
     for (int i = 0; i < use.lineCount; ++i) PutLine(use.firstLine + i, pixels, out);
 }
 
+void NearestStretch::PutRowSamples(std::size_t k, const uint32_t* samples,
+                                   plm::Surface& out) const {
+    const RowUse& use = uses_[k];
+    const int n = static_cast<int>(sampleColumn_.size());
+    for (int i = 0; i < use.lineCount; ++i) {
+        const int line = use.firstLine + i;
+        if (!transposed_) {
+            uint32_t* dst = out.Row(line);
+            for (int j = 0; j < n; ++j) dst[j] = samples[j] & 0x00FFFFFFu;
+        } else {
+            for (int j = 0; j < n; ++j) out.Row(j)[line] = samples[j] & 0x00FFFFFFu;
+        }
+    }
+}
+
 void NearestStretch::FillRowsFrom(std::size_t k, uint32_t v, plm::Surface& out) const {
     for (; k < uses_.size(); ++k) {
         const RowUse& use = uses_[k];

@@ -35,6 +35,11 @@ public:
     plm::Surface MakeOutput() const;
     // Puts the pixels that come from needed row k; pixels holds the stored row, XRGB.
     void PutRow(std::size_t k, const uint32_t* pixels, plm::Surface& out) const;
+    // The stored columns a row's pixels are taken from, in the order PutRowSamples takes them.
+    const std::vector<int>& SampleColumns() const { return sampleColumn_; }
+    // Like PutRow, for a decoder that converts only the pixels taken: samples[j] is the
+    // stored row's pixel at SampleColumns()[j], XRGB. Any orientation.
+    void PutRowSamples(std::size_t k, const uint32_t* samples, plm::Surface& out) const;
     // Gives every pixel from needed rows k onwards the colour v.
     void FillRowsFrom(std::size_t k, uint32_t v, plm::Surface& out) const;
 

@@ -259,6 +259,48 @@ TEST_F(DamagedJpeg, TruncatedGivesTheDecodedPartRestGrey) {
 }
 
 // A header whose scan has no data at all is no picture; a few bytes of data already are one.
+// Bytes overwritten in the middle of the scan: whatever libjpeg makes of the rest, the
+// reduced picture is that decode reduced, up to the point where the data has visibly ended;
+// after it, grey. Where libjpeg gives up on the file, opening it gives a picture or fails
+// cleanly.
+TEST_F(DamagedJpeg, ScrambledDataDecodesLikeLibjpeg) {
+    const size_t start = ScanStart(good_);
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        std::vector<uint8_t> b = good_;
+        const size_t at = start + (b.size() - start) * (1 + seed % 6) / 8;
+        for (size_t i = at; i < at + 48; ++i) b[i] = static_cast<uint8_t>(rng());
+        plm::Surface full;
+        try {
+            full = FullDecode(b);
+        } catch (const std::runtime_error&) {
+            // Mostly a bad marker after the data, which libjpeg reads only at the end.
+            try {
+                EXPECT_EQ(DecodePictureMemory(b).Height(), 1200) << "seed " << seed;
+            } catch (const plm::DecodeError&) {
+            }
+            continue;
+        }
+        const plm::Surface got = DecodePictureMemory(b);
+        const plm::Surface want = NearestReference(full, DisplaySize(600, 2600));
+        ASSERT_EQ(got.Width(), want.Width());
+        for (int y = 0; y < got.Height(); ++y) {
+            const bool same = std::equal(got.Row(y), got.Row(y) + got.Width(), want.Row(y));
+            const bool grey = std::all_of(got.Row(y), got.Row(y) + got.Width(),
+                                          [](uint32_t p) { return p == Grey; });
+            ASSERT_TRUE(same || grey) << "seed " << seed << " row " << y;
+            if (!same) {  // from here on grey
+                for (int z = y; z < got.Height(); ++z) {
+                    ASSERT_TRUE(std::all_of(got.Row(z), got.Row(z) + got.Width(),
+                                            [](uint32_t p) { return p == Grey; }))
+                        << "seed " << seed << " row " << z;
+                }
+                break;
+            }
+        }
+    }
+}
+
 TEST_F(DamagedJpeg, HeaderOnlyDoesNotOpen) {
     const size_t start = ScanStart(good_);
     std::vector<uint8_t> withEnd = Cut(start);
