@@ -42,36 +42,50 @@ void ExpandGroups(const uint32_t* in, const int32_t* base, const int32_t* idx, i
 // Eight source pixels of line for destination columns c (cols + i). With a step of at least a
 // pixel, columns b to b + 7 all lie within the group's own, so a group spanning eight columns
 // is one load and a lane permute; a wider one takes eight loads.
-inline __m256i Columns(const uint32_t* line, const int32_t* cols, int i, __m256i c) {
-    const int32_t b = cols[i];
-    if (cols[i + 7] - b < 8)
-        return _mm256_permutevar8x32_epi32(Avx2::Load(line + b),
-                                           _mm256_sub_epi32(c, _mm256_set1_epi32(b)));
+inline __m256i Loads(const uint32_t* line, const int32_t* at) {
     // Scalar loads: the hardware gather is slower than eight loads on the processors measured.
-    const int32_t* at = cols + i;
     return _mm256_setr_epi32(static_cast<int>(line[at[0]]), static_cast<int>(line[at[1]]),
                              static_cast<int>(line[at[2]]), static_cast<int>(line[at[3]]),
                              static_cast<int>(line[at[4]]), static_cast<int>(line[at[5]]),
                              static_cast<int>(line[at[6]]), static_cast<int>(line[at[7]]));
 }
 
+inline __m256i Columns(const uint32_t* line, const int32_t* cols, int i, __m256i c) {
+    const int32_t b = cols[i];
+    if (cols[i + 7] - b < 8)
+        return _mm256_permutevar8x32_epi32(Avx2::Load(line + b),
+                                           _mm256_sub_epi32(c, _mm256_set1_epi32(b)));
+    return Loads(line, cols + i);
+}
+
 void PrepareBlendCols(uint32_t* dst, const uint32_t* subLine, const uint32_t* addLine,
                       const int32_t* cols, int n, int subScale, int addScale) {
     const PrepareConsts<Avx2> consts(subScale, addScale);
-    int i = 0;
     WithPasses(subScale, addScale, [&](auto subOn, auto addOn) {
+        constexpr bool kSub = decltype(subOn)::value, kAdd = decltype(addOn)::value;
+        int i = 0;
         for (; i + 8 <= n; i += 8) {
             const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
             __m256i sub, add;
-            PrepareReg<Avx2, decltype(subOn)::value, decltype(addOn)::value>(
-                decltype(subOn)::value ? Columns(subLine, cols, i, c) : Avx2::Zero(),
-                decltype(addOn)::value ? Columns(addLine, cols, i, c) : Avx2::Zero(), consts, sub,
-                add);
+            PrepareReg<Avx2, kSub, kAdd>(kSub ? Columns(subLine, cols, i, c) : Avx2::Zero(),
+                                         kAdd ? Columns(addLine, cols, i, c) : Avx2::Zero(), consts,
+                                         sub, add);
             Avx2::Store(dst + i, Avx2::AddsU8(Avx2::SubsU8(Avx2::Load(dst + i), sub), add));
         }
+        if (i < n) {
+            // The last few columns as one masked group: cols holds eight entries from i, and
+            // the destination is read and written only where the mask is set.
+            const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i),
+                                                    _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            int* d = reinterpret_cast<int*>(dst + i);
+            __m256i sub, add;
+            PrepareReg<Avx2, kSub, kAdd>(kSub ? Loads(subLine, cols + i) : Avx2::Zero(),
+                                         kAdd ? Loads(addLine, cols + i) : Avx2::Zero(), consts,
+                                         sub, add);
+            _mm256_maskstore_epi32(
+                d, mask, Avx2::AddsU8(Avx2::SubsU8(_mm256_maskload_epi32(d, mask), sub), add));
+        }
     });
-    for (; i < n; ++i)
-        PrepareBlendPixel(dst[i], subLine[cols[i]], addLine[cols[i]], subScale, addScale);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ struct Kernels {
     void (*prepareBlend)(uint32_t* dst, const uint32_t* subSrc, const uint32_t* addSrc, int n,
                          int subScale, int addScale);
     // Optional: the same from subLine[cols[i]] and addLine[cols[i]], with cols rising by at
-    // least one a column.
+    // least one a column and readable up to the next multiple of eight past n.
     void (*prepareBlendCols)(uint32_t* dst, const uint32_t* subLine, const uint32_t* addLine,
                              const int32_t* cols, int n, int subScale, int addScale);
 };
