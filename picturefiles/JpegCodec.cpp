@@ -266,9 +266,10 @@ public:
             p.linesPerRow = c.v_samp_factor * DCTSIZE;
             const std::size_t stride = std::size_t{c.width_in_blocks} * DCTSIZE;
             p.slots = slots;
-            p.data.resize(stride * static_cast<std::size_t>(p.linesPerRow) * slots);
+            // Not cleared: libjpeg writes each slot before it is read.
+            p.data.reset(new JSAMPLE[stride * static_cast<std::size_t>(p.linesPerRow) * slots]);
             for (unsigned line = 0; line < static_cast<unsigned>(p.linesPerRow) * slots; ++line)
-                p.lines.push_back(p.data.data() + stride * static_cast<std::size_t>(line));
+                p.lines.push_back(p.data.get() + stride * static_cast<std::size_t>(line));
         }
         if (cinfo.num_components == 3) sums_.resize(2 * static_cast<std::size_t>(planes_[1].width));
     }
@@ -415,7 +416,7 @@ private:
         int width = 0, height = 0;  // samples that are real, not padding
         int linesPerRow = 0;        // lines in one iMCU row
         unsigned slots = 0;
-        std::vector<JSAMPLE> data;
+        std::unique_ptr<JSAMPLE[]> data;
         std::vector<JSAMPROW> lines;
         // Line y, with the picture's first and last lines repeated beyond its edges.
         const JSAMPLE* Line(int y) const {
@@ -490,7 +491,7 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
         stopRow = (cinfo.input_iMCU_row + ahead) * rowsPerIMCU;
     };
 
-    plm::Surface out = stretch.MakeOutput();
+    plm::Surface out = stretch.MakeUnfilledOutput();  // every needed row is put or filled
     const int width = static_cast<int>(cinfo.image_width);
     std::vector<uint32_t> row(static_cast<std::size_t>(width));
     if (raw) {

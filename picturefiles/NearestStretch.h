@@ -33,6 +33,10 @@ public:
 
     // A surface of the output size (black).
     plm::Surface MakeOutput() const;
+    // The same unfilled, for a decoder that puts or fills every needed row.
+    plm::Surface MakeUnfilledOutput() const {
+        return plm::Surface::Unfilled(output_.width, output_.height);
+    }
     // Puts the pixels that come from needed row k; pixels holds the stored row, XRGB.
     void PutRow(std::size_t k, const uint32_t* pixels, plm::Surface& out) const;
     // The stored columns a row's pixels are taken from, in the order PutRowSamples takes them.

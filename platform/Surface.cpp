@@ -19,7 +19,8 @@ void* AllocatePixels(std::size_t bytes) {
     if (bytes >= kHugePage) {
         // Rounded up to whole huge pages, so the advice covers the whole buffer.
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        if (rounded < bytes || ::posix_memalign(&p, kHugePage, rounded) != 0) throw std::bad_alloc();
+        if (rounded < bytes || ::posix_memalign(&p, kHugePage, rounded) != 0)
+            throw std::bad_alloc();
         ::madvise(p, rounded, MADV_HUGEPAGE);
         return p;
     }
@@ -41,6 +42,15 @@ void Surface::SetSize(int width, int height) {
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
     width_ = width;
     height_ = height;
+}
+
+Surface Surface::Unfilled(int width, int height) {
+    Surface s;
+    if (width <= 0 || height <= 0) return s;
+    s.pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    s.width_ = width;
+    s.height_ = height;
+    return s;
 }
 
 void Surface::Fill(uint32_t v) { std::fill(pixels_.begin(), pixels_.end(), v & 0x00FFFFFFu); }

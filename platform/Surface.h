@@ -20,6 +20,16 @@ struct PixelAllocator {
     PixelAllocator(const PixelAllocator<U>&) noexcept {}
     T* allocate(std::size_t n);
     void deallocate(T* p, std::size_t) noexcept;
+    // Elements made without a value are left as they are: only Surface::Unfilled uses that,
+    // and everything else gives a value.
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+    }
     friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
 };
 void* AllocatePixels(std::size_t bytes);
@@ -40,6 +50,9 @@ public:
 
     // A new surface of that size; contents are zero (black). w or h <= 0 gives no surface.
     void SetSize(int width, int height);
+    // A surface of that size whose pixels are not set yet, for a writer that sets every one:
+    // the pages are touched first by that writer, not by clearing them.
+    static Surface Unfilled(int width, int height);
     // The surface holds the bitmap's pixels at the bitmap's size.
     void LoadBitmap(const Surface& bitmap) { *this = bitmap; }
 
