@@ -1,6 +1,8 @@
 // The pattern draw's row kernels for processors with AVX2, chosen at run time.
 #include <immintrin.h>
 
+#include <utility>
+
 #include "platform/PatternKernelLoops.h"
 
 namespace plm::kernels {
@@ -58,33 +60,46 @@ inline __m256i Columns(const uint32_t* line, const int32_t* cols, int i, __m256i
     return Loads(line, cols + i);
 }
 
+// One loop per combination of passes, and one more for both passes from the same pattern
+// (a tool without separate masks), whose pixels are then loaded once.
+template <bool kSub, bool kAdd, bool kSame>
+void PrepareBlendColsWith(uint32_t* dst, const uint32_t* subLine, const uint32_t* addLine,
+                          const int32_t* cols, int n, const PrepareConsts<Avx2>& consts) {
+    auto take = [&](const auto& load) {
+        const __m256i s = kSub ? load(subLine) : Avx2::Zero();
+        const __m256i t = !kAdd ? Avx2::Zero() : kSame && kSub ? s : load(addLine);
+        __m256i sub, add;
+        PrepareReg<Avx2, kSub, kAdd>(s, t, consts, sub, add);
+        return std::pair{sub, add};
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
+        const auto [sub, add] =
+            take([&](const uint32_t* line) { return Columns(line, cols, i, c); });
+        Avx2::Store(dst + i, Avx2::AddsU8(Avx2::SubsU8(Avx2::Load(dst + i), sub), add));
+    }
+    if (i < n) {
+        // The last few columns as one masked group: cols holds eight entries from i, and the
+        // destination is read and written only where the mask is set.
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* d = reinterpret_cast<int*>(dst + i);
+        const auto [sub, add] = take([&](const uint32_t* line) { return Loads(line, cols + i); });
+        _mm256_maskstore_epi32(
+            d, mask, Avx2::AddsU8(Avx2::SubsU8(_mm256_maskload_epi32(d, mask), sub), add));
+    }
+}
+
 void PrepareBlendCols(uint32_t* dst, const uint32_t* subLine, const uint32_t* addLine,
                       const int32_t* cols, int n, int subScale, int addScale) {
     const PrepareConsts<Avx2> consts(subScale, addScale);
     WithPasses(subScale, addScale, [&](auto subOn, auto addOn) {
         constexpr bool kSub = decltype(subOn)::value, kAdd = decltype(addOn)::value;
-        int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
-            __m256i sub, add;
-            PrepareReg<Avx2, kSub, kAdd>(kSub ? Columns(subLine, cols, i, c) : Avx2::Zero(),
-                                         kAdd ? Columns(addLine, cols, i, c) : Avx2::Zero(), consts,
-                                         sub, add);
-            Avx2::Store(dst + i, Avx2::AddsU8(Avx2::SubsU8(Avx2::Load(dst + i), sub), add));
-        }
-        if (i < n) {
-            // The last few columns as one masked group: cols holds eight entries from i, and
-            // the destination is read and written only where the mask is set.
-            const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i),
-                                                    _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-            int* d = reinterpret_cast<int*>(dst + i);
-            __m256i sub, add;
-            PrepareReg<Avx2, kSub, kAdd>(kSub ? Loads(subLine, cols + i) : Avx2::Zero(),
-                                         kAdd ? Loads(addLine, cols + i) : Avx2::Zero(), consts,
-                                         sub, add);
-            _mm256_maskstore_epi32(
-                d, mask, Avx2::AddsU8(Avx2::SubsU8(_mm256_maskload_epi32(d, mask), sub), add));
-        }
+        if (kSub && kAdd && subLine == addLine)
+            PrepareBlendColsWith<kSub, kAdd, true>(dst, subLine, addLine, cols, n, consts);
+        else
+            PrepareBlendColsWith<kSub, kAdd, false>(dst, subLine, addLine, cols, n, consts);
     });
 }
 
