@@ -110,12 +110,16 @@ TEST(Monkey, RandomInputKeepsTheProgramAnswering) {
         }
         return out;
     };
-    for (int round = 0; round < 5 && !others().empty(); ++round) {
+    // A command the monkey started last (an open from the menu, say) may bring up its question
+    // or dialog only now on a loaded machine, so the closing goes on until nothing new has come
+    // for two seconds.
+    for (int round = 0; round < 10; ++round) {
         for (const Win& w : others()) {
             x.SetFocus(w.id);
             x.Key("Escape");
         }
         x.WaitUntil([&] { return others().empty(); }, 1000);
+        if (!x.WaitUntil([&] { return !others().empty(); }, 2000)) break;
     }
     // The monkey may have dragged the palette over the main window, where the menu is asked
     // for: put it beside the main window first, as a user would.
