@@ -492,8 +492,6 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
     };
 
     plm::Surface out = stretch.MakeUnfilledOutput();  // every needed row is put or filled
-    const int width = static_cast<int>(cinfo.image_width);
-    std::vector<uint32_t> row(static_cast<std::size_t>(width));
     if (raw) {
         const std::vector<int>& cols = stretch.SampleColumns();
         std::vector<uint32_t> samples(cols.size());
@@ -507,7 +505,7 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
             const int wanted = stretch.NeededRow(k);
             if (static_cast<JDIMENSION>(wanted) >= stopRow) return false;
             while (planes.RowsRead() <= planes.LastRowFor(wanted)) {
-                if (!mayRead(planes.RowsRead())) return false;
+                mayRead(planes.RowsRead());
                 d.Run([&] { planes.ReadRow(); });
                 noteDataOver();
             }
@@ -515,7 +513,7 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
         };
         auto oneByOne = [&](RawPlanes& planes) {
             for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
-                if (!readFor(planes, k, [](JDIMENSION) { return true; })) {
+                if (!readFor(planes, k, [](JDIMENSION) {})) {
                     stretch.FillRowsFrom(k, Grey, out);
                     break;
                 }
@@ -609,7 +607,6 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
                     shared.readerGo.wait(lock, free);
                     shared.readerWaits = false;
                 }
-                return true;
             };
             std::size_t k = 0;
             while (k < stretch.NeededRowCount() && readFor(planes, k, mayRead)) ++k;
@@ -624,6 +621,8 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
     // libjpeg-turbo 2.1.5 gives wrong rows after skipping a few rows of a 4:2:0 picture at most
     // 4 pixels wide; rows that narrow cost nothing to decode in full.
     const bool skipRows = cinfo.output_width > 16;
+    const int width = static_cast<int>(cinfo.image_width);
+    std::vector<uint32_t> row(static_cast<std::size_t>(width));
     JSAMPROW rowPointer = reinterpret_cast<JSAMPROW>(row.data());
     for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
         const auto wanted = static_cast<JDIMENSION>(stretch.NeededRow(k));

@@ -25,8 +25,6 @@ public:
     NearestStretch(int storedWidth, int storedHeight, int orientation = 1);
 
     PictureSize OutputSize() const { return output_; }
-    // True when the orientation swaps the axes: a stored row then fills an output column.
-    bool Transposed() const { return transposed_; }
     // The stored rows needed, ascending, each once.
     std::size_t NeededRowCount() const { return uses_.size(); }
     int NeededRow(std::size_t k) const { return uses_[k].row; }
@@ -51,7 +49,7 @@ public:
     int NeededIndexOf(int row) const;
     // Like PutRow, for a decoder that converts only the pixels taken: pixel(c) gives stored
     // column c as XRGB. Only columns c with c % step == start are put (step a power of two),
-    // so an interlaced decoder puts each pass's columns as they come. Not when Transposed().
+    // so an interlaced decoder puts each pass's columns as they come. Orientation 1 only.
     template <typename Pixel>
     void PutRowColumns(std::size_t k, plm::Surface& out, int start, int step,
                        const Pixel& pixel) const {
