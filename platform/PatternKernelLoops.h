@@ -63,9 +63,11 @@ static inline void WithPasses(int subScale, int addScale, Body&& body) {
         body(std::false_type{}, std::true_type{});
 }
 
-template <class V>
-static inline void PrepareLanes(const uint32_t* subSrc, const uint32_t* addSrc, int n, int subScale,
-                                int addScale, uint32_t* subOut, uint32_t* addOut) {
+// Prepares subSrc[j] and addSrc[j] a register at a time and hands each pair to
+// use(j, sub, add); returns where the whole registers end.
+template <class V, class Use>
+static inline int PrepareEachLane(const uint32_t* subSrc, const uint32_t* addSrc, int n,
+                                  int subScale, int addScale, Use&& use) {
     using Reg = typename V::Reg;
     const PrepareConsts<V> c(subScale, addScale);
     int j = 0;
@@ -74,10 +76,21 @@ static inline void PrepareLanes(const uint32_t* subSrc, const uint32_t* addSrc, 
             Reg sub, add;
             PrepareReg<V, decltype(subOn)::value, decltype(addOn)::value>(
                 V::Load(subSrc + j), V::Load(addSrc + j), c, sub, add);
-            V::Store(subOut + j, sub);
-            V::Store(addOut + j, add);
+            use(j, sub, add);
         }
     });
+    return j;
+}
+
+template <class V>
+static inline void PrepareLanes(const uint32_t* subSrc, const uint32_t* addSrc, int n, int subScale,
+                                int addScale, uint32_t* subOut, uint32_t* addOut) {
+    using Reg = typename V::Reg;
+    const int j =
+        PrepareEachLane<V>(subSrc, addSrc, n, subScale, addScale, [&](int at, Reg sub, Reg add) {
+            V::Store(subOut + at, sub);
+            V::Store(addOut + at, add);
+        });
     PreparePlain(subSrc + j, addSrc + j, n - j, subScale, addScale, subOut + j, addOut + j);
 }
 
@@ -85,16 +98,10 @@ template <class V>
 static inline void PrepareBlendLanes(uint32_t* dst, const uint32_t* subSrc, const uint32_t* addSrc,
                                      int n, int subScale, int addScale) {
     using Reg = typename V::Reg;
-    const PrepareConsts<V> c(subScale, addScale);
-    int i = 0;
-    WithPasses(subScale, addScale, [&](auto subOn, auto addOn) {
-        for (; i + V::kLanes <= n; i += V::kLanes) {
-            Reg sub, add;
-            PrepareReg<V, decltype(subOn)::value, decltype(addOn)::value>(
-                V::Load(subSrc + i), V::Load(addSrc + i), c, sub, add);
-            V::Store(dst + i, V::AddsU8(V::SubsU8(V::Load(dst + i), sub), add));
-        }
-    });
+    const int i =
+        PrepareEachLane<V>(subSrc, addSrc, n, subScale, addScale, [&](int at, Reg sub, Reg add) {
+            V::Store(dst + at, V::AddsU8(V::SubsU8(V::Load(dst + at), sub), add));
+        });
     PrepareBlendPlain(dst + i, subSrc + i, addSrc + i, n - i, subScale, addScale);
 }
 
