@@ -8,9 +8,12 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -18,6 +21,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include <sys/mman.h>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -111,19 +116,153 @@ bool Guarded(Failure& failure, const Call& call) {
     return true;
 }
 
+// A file of several scans keeps every coefficient in block arrays that libjpeg asks its memory
+// manager for. Its own manager takes them from malloc and clears each row when the first scan
+// reaches it: for a 24 MP photo some 18,000 fresh 4 KiB pages, each a fault, about a tenth of
+// the decoding time. These arrays are mapped instead, zero from the start, on huge pages where
+// the system allows it; libjpeg reaches them through its manager's methods, which the arrays
+// take over for block arrays only.
+class CoefficientArrays {
+public:
+    CoefficientArrays() = default;
+    CoefficientArrays(const CoefficientArrays&) = delete;
+    CoefficientArrays& operator=(const CoefficientArrays&) = delete;
+    ~CoefficientArrays() { Release(); }
+
+    // After jpeg_create_decompress, with client_data a DecompressClient naming this object.
+    void TakeOver(jpeg_memory_mgr& mem) {
+        realize_ = mem.realize_virt_arrays;
+        freePool_ = mem.free_pool;
+        mem.request_virt_barray = Request;
+        mem.realize_virt_arrays = Realize;
+        mem.access_virt_barray = Access;
+        mem.free_pool = FreePool;
+    }
+
+private:
+    struct Array {
+        JDIMENSION blocksPerRow = 0, rows = 0;
+        std::vector<JBLOCKROW> rowPointers;  // empty until realized
+    };
+    static constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+    static jvirt_barray_ptr Request(j_common_ptr cinfo, int pool, boolean, JDIMENSION blocksPerRow,
+                                    JDIMENSION rows, JDIMENSION) {
+        CoefficientArrays& self = Of(cinfo);
+        // Only the image pool holds block arrays; anything else would outlive our release.
+        if (pool != JPOOL_IMAGE) ERREXIT1(cinfo, JERR_BAD_POOL_ID, pool);
+        const uint64_t bytes = uint64_t{blocksPerRow} * rows * sizeof(JBLOCK);
+        if (bytes > static_cast<uint64_t>(JpegMemoryLimit) - self.bytes_) {
+            Refuse(cinfo, "JPEG file needs too much memory");
+        }
+        // No exception may cross libjpeg's frames: a failure leaves as libjpeg's own.
+        bool failed = false;
+        try {
+            self.arrays_.push_back({blocksPerRow, rows, {}});
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        if (failed) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+        self.bytes_ += bytes;
+        // The deque's elements stay where they are; libjpeg keeps this address.
+        return reinterpret_cast<jvirt_barray_ptr>(&self.arrays_.back());
+    }
+
+    static void Realize(j_common_ptr cinfo) {
+        CoefficientArrays& self = Of(cinfo);
+        self.realize_(cinfo);  // libjpeg's own sample arrays, if any
+        if (self.arrays_.empty() || self.map_ != nullptr) return;
+        // One mapping for all arrays, each starting on a whole block.
+        const std::size_t bytes =
+            (static_cast<std::size_t>(self.bytes_) + HugePage - 1) & ~(HugePage - 1);
+        const std::size_t mapped = bytes + HugePage;  // room to start on a huge page
+        void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                           -1, 0);
+        if (map == MAP_FAILED) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+        self.map_ = map;
+        self.mapped_ = mapped;
+        auto* base = reinterpret_cast<uint8_t*>(
+            (reinterpret_cast<uintptr_t>(map) + HugePage - 1) & ~(uintptr_t{HugePage} - 1));
+        ::madvise(base, bytes, MADV_HUGEPAGE);
+        bool failed = false;
+        try {
+            for (Array& a : self.arrays_) a.rowPointers.resize(a.rows);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        if (failed) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+        for (Array& a : self.arrays_) {
+            const std::size_t rowBytes = std::size_t{a.blocksPerRow} * sizeof(JBLOCK);
+            for (JDIMENSION r = 0; r < a.rows; ++r) {
+                a.rowPointers[r] = reinterpret_cast<JBLOCKROW>(base);
+                base += rowBytes;
+            }
+        }
+    }
+
+    static JBLOCKARRAY Access(j_common_ptr cinfo, jvirt_barray_ptr ptr, JDIMENSION start,
+                              JDIMENSION count, boolean) {
+        Array& a = *reinterpret_cast<Array*>(ptr);
+        if (a.rowPointers.empty() || start > a.rows || count > a.rows - start) {
+            ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+        }
+        return a.rowPointers.data() + start;
+    }
+
+    static void FreePool(j_common_ptr cinfo, int pool) {
+        CoefficientArrays& self = Of(cinfo);
+        if (pool == JPOOL_IMAGE) self.Release();
+        self.freePool_(cinfo, pool);
+    }
+
+    void Release() noexcept {
+        if (map_ != nullptr) ::munmap(map_, mapped_);
+        map_ = nullptr;
+        mapped_ = 0;
+        arrays_.clear();
+        bytes_ = 0;
+    }
+
+    static CoefficientArrays& Of(j_common_ptr cinfo);
+
+    void (*realize_)(j_common_ptr) = nullptr;
+    void (*freePool_)(j_common_ptr, int) = nullptr;
+    std::deque<Array> arrays_;
+    uint64_t bytes_ = 0;
+    void* map_ = nullptr;
+    std::size_t mapped_ = 0;
+};
+
+// What a decompressor's callbacks reach through client_data. The failure comes first, so the
+// error handler finds it as it does a compressor's.
+struct DecompressClient {
+    Failure failure;
+    CoefficientArrays* coefficients = nullptr;
+};
+static_assert(std::is_standard_layout_v<DecompressClient> &&
+              offsetof(DecompressClient, failure) == 0);
+
+CoefficientArrays& CoefficientArrays::Of(j_common_ptr cinfo) {
+    return *static_cast<DecompressClient*>(cinfo->client_data)->coefficients;
+}
+
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     Progress progress;
-    Failure failure;
+    DecompressClient client;
+    Failure& failure = client.failure;
+    CoefficientArrays coefficients;
     bool created = false;
 
     Decompressor() {
         cinfo.err = Reporting(err);
-        cinfo.client_data = &failure;
+        client.coefficients = &coefficients;
+        cinfo.client_data = &client;
         if (!Guarded(failure, [this] { jpeg_create_decompress(&cinfo); })) Fail();
         created = true;
         cinfo.mem->max_memory_to_use = JpegMemoryLimit;
+        coefficients.TakeOver(*cinfo.mem);
         progress.pub.progress_monitor = CheckWork;
         cinfo.progress = &progress.pub;
     }

@@ -331,18 +331,20 @@ TEST_F(DamagedJpeg, TruncatedProgressive) {
     }
 }
 
-// The frame header claims 65500 × 65500 over the data of a small picture.
-std::vector<uint8_t> WithAbsurdFrame(std::vector<uint8_t> b) {
+// The frame header claims width × height over the data of the picture.
+std::vector<uint8_t> WithFrame(std::vector<uint8_t> b, int width, int height) {
     for (size_t i = 2; i + 8 < b.size();) {
         const uint8_t m = b[i + 1];
         if (m == 0xC0 || m == 0xC2 || m == 0xC9) {
-            b[i + 5] = 0xFF, b[i + 6] = 0xDC, b[i + 7] = 0xFF, b[i + 8] = 0xDC;
+            b[i + 5] = static_cast<uint8_t>(height >> 8), b[i + 6] = static_cast<uint8_t>(height);
+            b[i + 7] = static_cast<uint8_t>(width >> 8), b[i + 8] = static_cast<uint8_t>(width);
             return b;
         }
         i += 2 + (size_t{b[i + 2]} << 8 | b[i + 3]);
     }
     throw std::runtime_error("no frame header");
 }
+std::vector<uint8_t> WithAbsurdFrame(std::vector<uint8_t> b) { return WithFrame(std::move(b), 65500, 65500); }
 
 TEST_F(DamagedJpeg, AbsurdFrameSize) {
     // Sequential: the data runs out at once, the rest is grey.
@@ -356,6 +358,18 @@ TEST_F(DamagedJpeg, AbsurdFrameSize) {
     // Arithmetic coding decodes even missing data block by block: refused as too much work.
     EXPECT_THROW(DecodePictureMemory(WithAbsurdFrame(ReadBytes(DataPath("jpeg/libjpeg-turbo/testimgari.jpg")))),
                  plm::DecodeError);
+}
+
+// 20000 × 20000 in 4:2:0 is 1.2 GB of coefficients, over libjpeg's working memory limit of
+// 512 MB, yet few enough blocks for the work limit and within any budget given: the limit alone
+// refuses it, before a page of that is touched.
+TEST_F(DamagedJpeg, ProgressiveOverTheCoefficientLimit) {
+    const std::vector<uint8_t> p = EncodeTestJpeg(PhotoLike(64, 64), {.progressive = true});
+    EXPECT_THROW(DecodePictureMemory(WithFrame(p, 20000, 20000)), plm::DecodeError);
+    // Just under it: 14000 × 12000 is 504 MB. The data runs out and the rest is grey.
+    const plm::Surface s = DecodePictureMemory(WithFrame(p, 14000, 12000));
+    EXPECT_EQ(s.Width(), 1400);
+    EXPECT_EQ(s.Pixel(1399, 1199), Grey);
 }
 
 TEST_F(DamagedJpeg, ThousandScans) {
