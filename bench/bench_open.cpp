@@ -8,7 +8,9 @@
 // allocate the whole picture on every run (BM_LibjpegFullDecode, BM_ReadFileBmp) or read it
 // whole and scale it (BM_QtReadScale*), stay for comparison. And libpng's plain decode of
 // every row of a PNG (a PNG cannot skip rows: each is filtered against the one above, in one
-// compressed stream).
+// compressed stream). BM_LibjpegDecodeRowsFromMemory is the every-row decode of the file read
+// whole, through libjpeg's memory source. BM_OpenJpegPerDecodeRows[/camera|/progressive] runs
+// our open and both every-row decodes in turn within each run and gives the median ratios.
 //
 // peak_mb: growth of the peak resident set over the first run, in this process (VmHWM after
 // resetting it through /proc/self/clear_refs, minus VmRSS before; malloc_trim first so memory
@@ -27,6 +29,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <chrono>
 #include <bit>
 #include <cstring>
 #include <ctime>
@@ -247,16 +250,88 @@ void OpenJpeg(benchmark::State& state, const std::string& path) {
 }
 
 // Every row decoded, into one row buffer kept from run to run.
+void DecodeEveryRow(const std::string& path, std::vector<uint32_t>& row) {
+    LibjpegDecode(path, [&](jpeg_decompress_struct& cinfo) {
+        row.resize(cinfo.output_width);
+        JSAMPROW rowPointer = reinterpret_cast<JSAMPROW>(row.data());
+        while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+        benchmark::DoNotOptimize(row.data());
+    });
+}
+
+// The same with the file read whole into a buffer kept from run to run, and libjpeg's memory
+// source: libjpeg-turbo's fast Huffman decoder then runs on all but the file's last bytes.
+void DecodeEveryRowFromMemory(const std::string& path, std::vector<uint8_t>& bytes,
+                              std::vector<uint32_t>& row) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    bytes.resize(std::filesystem::file_size(path));
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    std::fclose(f);
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);  // the input is known good
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_start_decompress(&cinfo);
+    row.resize(cinfo.output_width);
+    JSAMPROW rowPointer = reinterpret_cast<JSAMPROW>(row.data());
+    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+    benchmark::DoNotOptimize(row.data());
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+}
+
+void LibjpegDecodeRowsFromMemory(benchmark::State& state, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> row;
+    Measure(state, [&] { DecodeEveryRowFromMemory(path, bytes, row); });
+}
+
 void LibjpegDecodeRows(benchmark::State& state, const std::string& path) {
     std::vector<uint32_t> row;
-    Measure(state, [&] {
-        LibjpegDecode(path, [&](jpeg_decompress_struct& cinfo) {
-            row.resize(cinfo.output_width);
-            JSAMPROW rowPointer = reinterpret_cast<JSAMPROW>(row.data());
-            while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, &rowPointer, 1);
-            benchmark::DoNotOptimize(row.data());
-        });
-    });
+    Measure(state, [&] { DecodeEveryRow(path, row); });
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Our open and the fair full decodes side by side: each run does all three, in an order that
+// turns from run to run, so a machine whose speed drifts from second to second slows them
+// alike. ratio is the median of the runs' ours / libjpeg with its file source, ratio_memory
+// the same against the memory source; the time column is the three together.
+void OpenPerDecodeRows(benchmark::State& state, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> row;
+    std::vector<double> ours, file, memory, ratio, ratioMemory;
+    auto ms = [](auto&& op) {
+        const auto t0 = std::chrono::steady_clock::now();
+        op();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    int turn = 0;
+    for (auto _ : state) {
+        double t[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            switch ((turn + i) % 3) {
+                case 0: t[0] = ms([&] { OpenAsTheProgramDoes(path); }); break;
+                case 1: t[1] = ms([&] { DecodeEveryRow(path, row); }); break;
+                default: t[2] = ms([&] { DecodeEveryRowFromMemory(path, bytes, row); }); break;
+            }
+        }
+        turn = (turn + 1) % 3;
+        ours.push_back(t[0]), file.push_back(t[1]), memory.push_back(t[2]);
+        ratio.push_back(t[0] / t[1]), ratioMemory.push_back(t[0] / t[2]);
+    }
+    state.counters["ours_ms"] = Median(ours);
+    state.counters["libjpeg_ms"] = Median(file);
+    state.counters["libjpeg_memory_ms"] = Median(memory);
+    state.counters["ratio"] = Median(ratio);
+    state.counters["ratio_memory"] = Median(ratioMemory);
 }
 
 // What a Qt user writes for a reduced picture: the reader is told the size it should give.
@@ -378,6 +453,12 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_QtScaledSizeJpeg" + tail).c_str(), QtScaledSizeJpeg, p)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_LibjpegDecodeRowsFromMemory" + tail).c_str(),
+                                     LibjpegDecodeRowsFromMemory, p)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_OpenJpegPerDecodeRows" + tail).c_str(), OpenPerDecodeRows, p)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

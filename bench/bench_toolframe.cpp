@@ -5,6 +5,7 @@
 // below 200 a pattern is shrunk, above it is enlarged) beside what a Qt user would write for
 // an additive stamp: QPainter drawing the pattern scaled with CompositionMode_Plus at the
 // opacity (BM_QPainterPlus/<edge>; one pass, no subtractive one, nearest-neighbour scaling).
+// BM_DrawToolFrameEdgeSplit/<edge> is the stamp of a tool with separate masks.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -135,6 +136,20 @@ void BM_DrawToolFrameEdge(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * r.Width() * r.Height());
 }
 
+// The same stamp by a tool with separate masks: its subtractive pass draws the pattern of the
+// row below, so the two passes read two patterns.
+void BM_DrawToolFrameEdgeSplit(benchmark::State& state) {
+    Scene& s = TheScene();
+    const plm::Rect r = Square(static_cast<int>(state.range(0)));
+    s.tools.SplitMasks[0] = 1;
+    for (auto _ : state) {
+        DrawToolFrame(s.tools, 0, kPattern, s.picture, r, 200);
+        benchmark::ClobberMemory();
+    }
+    s.tools.SplitMasks[0] = 0;
+    state.SetItemsProcessed(state.iterations() * r.Width() * r.Height());
+}
+
 void BM_QPainterPlus(benchmark::State& state) {
     Scene& s = TheScene();
     const plm::Rect r = Square(static_cast<int>(state.range(0)));
@@ -167,6 +182,7 @@ void BM_QPainterPlus(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DrawToolFrameEdge)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
+BENCHMARK(BM_DrawToolFrameEdgeSplit)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
 BENCHMARK(BM_QPainterPlus)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
 BENCHMARK(BM_DrawToolFrame)->Arg(200)->Arg(255);
 BENCHMARK(BM_Oracle)->Arg(200)->Arg(255);

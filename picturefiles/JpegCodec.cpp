@@ -283,6 +283,56 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// A file read in large pieces. libjpeg-turbo's fast Huffman decoder runs only while the input
+// buffer holds a few kilobytes more (512 bytes for every block of an MCU); with jpeg_stdio_src's
+// 4 KiB buffer three quarters of a 4:2:0 file go through the slow one. libjpeg may leave these
+// callbacks by longjmp, so the source holds nothing with a destructor; the buffer is the
+// caller's.
+struct FileSource {
+    static constexpr std::size_t BufferBytes = std::size_t{256} << 10;
+    jpeg_source_mgr pub{};  // first: libjpeg hands back this pointer
+    std::FILE* file = nullptr;
+    JOCTET* buffer = nullptr;
+    bool started = false;
+
+    FileSource(std::FILE* f, JOCTET* bufferOfBufferBytes) : file(f), buffer(bufferOfBufferBytes) {
+        pub.init_source = [](j_decompress_ptr) {};
+        pub.fill_input_buffer = Fill;
+        pub.skip_input_data = Skip;
+        pub.resync_to_restart = jpeg_resync_to_restart;
+        pub.term_source = [](j_decompress_ptr) {};
+    }
+
+    static boolean Fill(j_decompress_ptr cinfo) {
+        auto* self = reinterpret_cast<FileSource*>(cinfo->src);
+        std::size_t n = std::fread(self->buffer, 1, BufferBytes, self->file);
+        if (n == 0) {
+            // As jpeg_stdio_src: an empty file fails, a file that ends early reads as ended.
+            if (!self->started) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+            WARNMS(cinfo, JWRN_JPEG_EOF);
+            self->buffer[0] = 0xFF;
+            self->buffer[1] = JPEG_EOI;
+            n = 2;
+        }
+        self->started = true;
+        self->pub.next_input_byte = self->buffer;
+        self->pub.bytes_in_buffer = n;
+        return TRUE;
+    }
+
+    static void Skip(j_decompress_ptr cinfo, long count) {
+        jpeg_source_mgr& src = *cinfo->src;
+        if (count <= 0) return;
+        auto left = static_cast<std::size_t>(count);
+        while (left > src.bytes_in_buffer) {
+            left -= src.bytes_in_buffer;
+            Fill(cinfo);
+        }
+        src.next_input_byte += left;
+        src.bytes_in_buffer -= left;
+    }
+};
+
 uint8_t Product255(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
 
 // CMYK in place to XRGB. Adobe's programs store the inks inverted (0 = full ink); libjpeg
@@ -864,8 +914,10 @@ struct Compressor {
 plm::Surface DecodeJpegFile(const std::string& path, uint64_t budget) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw plm::DecodeError("Cannot open " + path + ": " + std::strerror(errno));
+    const std::unique_ptr<JOCTET[]> buffer(new JOCTET[FileSource::BufferBytes]);
+    FileSource source(file.get(), buffer.get());
     Decompressor d;
-    d.Run([&] { jpeg_stdio_src(&d.cinfo, file.get()); });
+    d.cinfo.src = &source.pub;
     return Decode(d, budget);
 }
 

@@ -7,6 +7,7 @@
 
 #include "CodecTestSupport.h"
 #include "picturefiles/ExifOrientation.h"
+#include "picturefiles/JpegCodec.h"
 #include "picturefiles/PictureCodec.h"
 #include "platform/Errors.h"
 
@@ -81,6 +82,35 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegCorpus, testing::ValuesIn(Corpus), [](const 
     std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
     return name;
 });
+
+// A file is read in pieces of 256 KiB: whatever falls across them (a marker skipped whole, the
+// scan's data, a file that ends early) reads as the same bytes in memory do.
+TEST(JpegDecode, FileReadInPiecesDecodesLikeTheBytes) {
+    TempDir dir;
+    const std::vector<uint8_t> photo = EncodeTestJpeg(PhotoLike(1800, 1400), {.quality = 98});
+    ASSERT_GT(photo.size(), 3u * 256 * 1024);
+    // An application marker of 600 KB right after SOI, which the header reader skips.
+    std::vector<uint8_t> marked(photo.begin(), photo.begin() + 2);
+    for (int i = 0; i < 10; ++i) {
+        marked.insert(marked.end(), {0xFF, 0xE9, 0xFF, 0xFF});
+        marked.insert(marked.end(), 0xFFFD, static_cast<uint8_t>(i));
+    }
+    marked.insert(marked.end(), photo.begin() + 2, photo.end());
+    const std::vector<uint8_t> cut(photo.begin(), photo.begin() + static_cast<long>(photo.size() * 3 / 4));
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+    } cases[] = {{"whole", photo}, {"after a long marker", marked}, {"ending early", cut}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir.File("p.jpg"), c.bytes);
+        EXPECT_TRUE(DecodePicture(dir.File("p.jpg")) == DecodePictureMemory(c.bytes));
+    }
+    // The ending-early file really ends early: grey at the bottom.
+    EXPECT_EQ(DecodePictureMemory(cut).Pixel(0, 1199), 0x808080u);
+    WriteBytes(dir.File("empty.jpg"), {});
+    EXPECT_THROW(DecodeJpegFile(dir.File("empty.jpg")), plm::DecodeError);
+}
 
 TEST(JpegDecode, TwelveBitFilesFailCleanly) {
     for (const char* f : {"testorig12.jpg", "monkey12.jpg", "test_optimize_12b.jpg"}) {
