@@ -5,16 +5,20 @@
 // below 200 a pattern is shrunk, above it is enlarged) beside what a Qt user would write for
 // an additive stamp: QPainter drawing the pattern scaled with CompositionMode_Plus at the
 // opacity (BM_QPainterPlus/<edge>; one pass, no subtractive one, nearest-neighbour scaling).
-// BM_DrawToolFrameEdgeSplit/<edge> is the stamp of a tool with separate masks.
+// BM_DrawToolFrameEdgeSplit/<edge> is the stamp of a tool with separate masks, and
+// BM_StampPerQPainterPlus/<edge> both stamps and Qt's in turn within each run, with the ratios.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 #include <ctime>
 
 #include "canvas/DrawToolFrame.h"
@@ -150,37 +154,89 @@ void BM_DrawToolFrameEdgeSplit(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * r.Width() * r.Height());
 }
 
+// What a Qt program writes for the additive stamp: the pattern as its own image, made once,
+// drawn scaled over the picture with CompositionMode_Plus at the opacity.
+struct QtStamp {
+    QImage pattern, target;
+    QPainter painter;
+    QRect to;
+
+    QtStamp(Scene& s, const plm::Rect& r) {
+        const plm::PictureCollectionItem& item = s.tools.Items[0];
+        const plm::Rect p = item.PatternRect(kPattern);
+        const QImage sheet(reinterpret_cast<const uchar*>(item.Picture.Row(0)),
+                           item.Picture.Width(), item.Picture.Height(), item.Picture.Width() * 4,
+                           QImage::Format_RGB32);
+        pattern = sheet.copy(p.left, p.top, p.Width(), p.Height());
+        target = QImage(reinterpret_cast<uchar*>(s.picture.Row(0)), s.picture.Width(),
+                        s.picture.Height(), s.picture.Width() * 4, QImage::Format_RGB32);
+        painter.begin(&target);
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.setOpacity(200 / 255.0);
+        to = QRect(r.left, r.top, r.Width(), r.Height());
+    }
+    void Draw() { painter.drawImage(to, pattern); }
+};
+
 void BM_QPainterPlus(benchmark::State& state) {
     Scene& s = TheScene();
     const plm::Rect r = Square(static_cast<int>(state.range(0)));
-    const plm::PictureCollectionItem& item = s.tools.Items[0];
-    const plm::Rect p = item.PatternRect(kPattern);
-    // The pattern as its own image, made once, as a Qt program would hold it.
-    const QImage sheet(reinterpret_cast<const uchar*>(item.Picture.Row(0)), item.Picture.Width(),
-                       item.Picture.Height(), item.Picture.Width() * 4, QImage::Format_RGB32);
-    const QImage pattern = sheet.copy(p.left, p.top, p.Width(), p.Height());
-    QImage target(reinterpret_cast<uchar*>(s.picture.Row(0)), s.picture.Width(),
-                  s.picture.Height(), s.picture.Width() * 4, QImage::Format_RGB32);
-    QPainter painter(&target);
-    painter.setCompositionMode(QPainter::CompositionMode_Plus);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setOpacity(200 / 255.0);
-    const QRect to(r.left, r.top, r.Width(), r.Height());
+    QtStamp qt(s, r);
     const double cpu0 = ProcessCpuSeconds();
     for (auto _ : state) {
-        painter.drawImage(to, pattern);
+        qt.Draw();
         benchmark::ClobberMemory();
     }
     // Qt's raster engine spreads a large draw over threads, so the main thread's CPU column
     // undercounts it: this is every thread's, per draw (compare it, or the wall time).
     state.counters["process_us"] = benchmark::Counter(
         (ProcessCpuSeconds() - cpu0) * 1e6, benchmark::Counter::kAvgIterations);
-    painter.end();
     state.SetItemsProcessed(state.iterations() * r.Width() * r.Height());
+}
+
+// Our stamp and Qt's, by a tool with and without separate masks, in turn within each run
+// (ten draws each, the order turning from run to run), so a machine whose speed drifts slows
+// them alike: ratio and ratio_split are the medians of the runs' ours / Qt.
+void BM_StampPerQPainterPlus(benchmark::State& state) {
+    Scene& s = TheScene();
+    const plm::Rect r = Square(static_cast<int>(state.range(0)));
+    QtStamp qt(s, r);
+    auto ns = [](auto&& draw) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i) {
+            draw();
+            benchmark::ClobberMemory();
+        }
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / 10;
+    };
+    auto ours = [&](int split) {
+        s.tools.SplitMasks[0] = split;
+        return ns([&] { DrawToolFrame(s.tools, 0, kPattern, s.picture, r, 200); });
+    };
+    std::vector<double> ratio, ratioSplit;
+    int turn = 0;
+    for (auto _ : state) {
+        double t[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            const int which = (turn + i) % 3;
+            t[which] = which == 2 ? ns([&] { qt.Draw(); }) : ours(which);
+        }
+        turn = (turn + 1) % 3;
+        ratio.push_back(t[0] / t[2]), ratioSplit.push_back(t[1] / t[2]);
+    }
+    s.tools.SplitMasks[0] = 0;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    state.counters["ratio"] = median(ratio);
+    state.counters["ratio_split"] = median(ratioSplit);
 }
 
 }  // namespace
 
+BENCHMARK(BM_StampPerQPainterPlus)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
 BENCHMARK(BM_DrawToolFrameEdge)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
 BENCHMARK(BM_DrawToolFrameEdgeSplit)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
 BENCHMARK(BM_QPainterPlus)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);

@@ -94,6 +94,7 @@ struct Scratch {
     std::vector<int32_t> idx;   // per column: offset from its group's first column
     std::vector<uint32_t> subSrc, addSrc;  // prepared at source columns (or gathered raw)
     std::vector<uint32_t> subRow, addRow;  // prepared at destination columns
+    std::vector<int32_t> rows;             // source row of each destination row, shrunk draws
 };
 
 Scratch& ScratchRows() {
@@ -147,6 +148,17 @@ void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* sub
     if (stepX >= 65536) {
         // Drawn at its size or shrunk: every destination pixel has a source pixel of its own,
         // so each is prepared and blended in one pass with nothing stored between.
+        if (stepX != 65536 && k.prepareBlendCols != nullptr) {
+            const int rowCount = static_cast<int>(y1 - y0);
+            int32_t* rows = Sized(s.rows, static_cast<std::size_t>(rowCount));
+            for (int i = 0; i < rowCount; ++i) {
+                rows[i] = static_cast<int32_t>(((y0 + i - r.top) * stepY) >> 16);
+            }
+            k.prepareBlendCols(dst.Row(static_cast<int>(y0)) + x0, dst.Width(), subLine(0),
+                               addLine(0), src.Width(), rows, rowCount, cols, w, subScale,
+                               addScale);
+            return;
+        }
         uint32_t* subSrc = Sized(s.subSrc, padded);
         uint32_t* addSrc = Sized(s.addSrc, padded);
         for (int64_t y = y0; y < y1; ++y) {
@@ -156,8 +168,6 @@ void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* sub
             uint32_t* d = dst.Row(static_cast<int>(y)) + x0;
             if (stepX == 65536) {
                 k.prepareBlend(d, sl, al, w, subScale, addScale);
-            } else if (k.prepareBlendCols != nullptr) {
-                k.prepareBlendCols(d, sl, al, cols, w, subScale, addScale);
             } else {
                 for (int i = 0; i < w; ++i) {
                     subSrc[i] = sl[cols[i]];

@@ -1,6 +1,8 @@
 // The pattern draw's row kernels for processors with AVX2, chosen at run time.
 #include <immintrin.h>
 
+#include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "platform/PatternKernelLoops.h"
@@ -72,12 +74,28 @@ void PrepareBlendColsWith(uint32_t* dst, const uint32_t* subLine, const uint32_t
         PrepareReg<Avx2, kSub, kAdd>(s, t, consts, sub, add);
         return std::pair{sub, add};
     };
+    auto group = [&](int at) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + at));
+        return take([&](const uint32_t* line) { return Columns(line, cols, at, c); });
+    };
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
-        const auto [sub, add] =
-            take([&](const uint32_t* line) { return Columns(line, cols, i, c); });
+    const int whole = n / 8 * 8;
+    // A row of eight or more whose length is not a multiple of eight ends with a group that
+    // overlaps the one before it, in place of a masked one (a masked store is slow). Both are
+    // blended from the pixels as they were before either is stored, so the lanes they share
+    // get the same value twice.
+    const int last = n % 8 != 0 && n >= 8 ? whole - 8 : whole;
+    for (; i < last; i += 8) {
+        const auto [sub, add] = group(i);
         Avx2::Store(dst + i, Avx2::AddsU8(Avx2::SubsU8(Avx2::Load(dst + i), sub), add));
+    }
+    if (last != whole) {
+        const auto [sub, add] = group(i);
+        const auto [subEnd, addEnd] = group(n - 8);
+        const __m256i before = Avx2::Load(dst + i), beforeEnd = Avx2::Load(dst + n - 8);
+        Avx2::Store(dst + i, Avx2::AddsU8(Avx2::SubsU8(before, sub), add));
+        Avx2::Store(dst + n - 8, Avx2::AddsU8(Avx2::SubsU8(beforeEnd, subEnd), addEnd));
+        return;
     }
     if (i < n) {
         // The last few columns as one masked group: cols holds eight entries from i, and the
@@ -91,15 +109,23 @@ void PrepareBlendColsWith(uint32_t* dst, const uint32_t* subLine, const uint32_t
     }
 }
 
-void PrepareBlendCols(uint32_t* dst, const uint32_t* subLine, const uint32_t* addLine,
-                      const int32_t* cols, int n, int subScale, int addScale) {
+void PrepareBlendCols(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* subLine,
+                      const uint32_t* addLine, std::ptrdiff_t srcStride, const int32_t* rows,
+                      int rowCount, const int32_t* cols, int n, int subScale, int addScale) {
     const PrepareConsts<Avx2> consts(subScale, addScale);
     WithPasses(subScale, addScale, [&](auto subOn, auto addOn) {
         constexpr bool kSub = decltype(subOn)::value, kAdd = decltype(addOn)::value;
+        auto eachRow = [&](auto same) {
+            for (int r = 0; r < rowCount; ++r) {
+                const std::ptrdiff_t at = rows[r] * srcStride;
+                PrepareBlendColsWith<kSub, kAdd, decltype(same)::value>(
+                    dst + r * dstStride, subLine + at, addLine + at, cols, n, consts);
+            }
+        };
         if (kSub && kAdd && subLine == addLine)
-            PrepareBlendColsWith<kSub, kAdd, true>(dst, subLine, addLine, cols, n, consts);
+            eachRow(std::true_type{});
         else
-            PrepareBlendColsWith<kSub, kAdd, false>(dst, subLine, addLine, cols, n, consts);
+            eachRow(std::false_type{});
     });
 }
 

@@ -10,6 +10,7 @@
 // byte exactly where the draw writes; a keyed pixel keeps the destination as it was. The
 // destination then takes adds(subs(d, sub), add) per byte, which is the subtractive pass
 // followed by the additive one.
+#include <cstddef>
 #include <cstdint>
 
 namespace plm::kernels {
@@ -32,10 +33,14 @@ struct Kernels {
     // from subSrc[i] and addSrc[i], i < n.
     void (*prepareBlend)(uint32_t* dst, const uint32_t* subSrc, const uint32_t* addSrc, int n,
                          int subScale, int addScale);
-    // Optional: the same from subLine[cols[i]] and addLine[cols[i]], with cols rising by at
-    // least one a column and readable up to the next multiple of eight past n.
-    void (*prepareBlendCols)(uint32_t* dst, const uint32_t* subLine, const uint32_t* addLine,
-                             const int32_t* cols, int n, int subScale, int addScale);
+    // Optional: the same for rowCount destination rows, row r at dst + r × dstStride taking
+    // subLine[rows[r] × srcStride + cols[i]] and likewise addLine, with cols rising by at least
+    // one a column and readable up to the next multiple of eight past n. One call a stamp:
+    // a small one has few pixels a row, and the per-row setup would weigh.
+    void (*prepareBlendCols)(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* subLine,
+                             const uint32_t* addLine, std::ptrdiff_t srcStride,
+                             const int32_t* rows, int rowCount, const int32_t* cols, int n,
+                             int subScale, int addScale);
 };
 
 enum class KernelLevel { Plain, Sse2, Avx2 };
