@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -152,6 +153,7 @@ private:
         // Only the image pool holds block arrays; anything else would outlive our release.
         if (pool != JPOOL_IMAGE) ERREXIT1(cinfo, JERR_BAD_POOL_ID, pool);
         const uint64_t bytes = uint64_t{blocksPerRow} * rows * sizeof(JBLOCK);
+        // Checked before decoding starts too; this guards whatever asks past that.
         if (bytes > static_cast<uint64_t>(JpegMemoryLimit) - self.bytes_) {
             Refuse(cinfo, "JPEG file needs too much memory");
         }
@@ -626,21 +628,25 @@ private:
 // libjpeg's memory while decoding: a file of several scans keeps every coefficient (2 bytes
 // per sample, whole blocks); the row buffers and our row are some tens of bytes per column,
 // and the ring of raw planes a few iMCU rows.
-uint64_t WorkingMemory(jpeg_decompress_struct& cinfo) {
-    uint64_t bytes = uint64_t{64} * cinfo.image_width +
-                     uint64_t{RawPlanes::RingRows(cinfo)} * RawPlanes::RowBytes(cinfo);
-    if (jpeg_has_multiple_scans(&cinfo)) {
-        for (int i = 0; i < cinfo.num_components; ++i) {
-            const jpeg_component_info& c = cinfo.comp_info[i];
-            // Blocks rounded up to whole MCUs, as libjpeg allocates them.
-            const uint64_t w =
-                (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
-            const uint64_t h =
-                (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
-            bytes += w * h * DCTSIZE2 * sizeof(JCOEF);
-        }
+uint64_t CoefficientBytes(jpeg_decompress_struct& cinfo) {
+    if (!jpeg_has_multiple_scans(&cinfo)) return 0;
+    uint64_t bytes = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        // Blocks rounded up to whole MCUs, as libjpeg asks for them.
+        const uint64_t w =
+            (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
+        const uint64_t h =
+            (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
+        bytes += w * h * DCTSIZE2 * sizeof(JCOEF);
     }
     return bytes;
+}
+
+uint64_t WorkingMemory(jpeg_decompress_struct& cinfo) {
+    return uint64_t{64} * cinfo.image_width +
+           uint64_t{RawPlanes::RingRows(cinfo)} * RawPlanes::RowBytes(cinfo) +
+           CoefficientBytes(cinfo);
 }
 
 plm::Surface Decode(Decompressor& d, uint64_t budget) {
@@ -655,6 +661,13 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
     const NearestStretch stretch(static_cast<int>(cinfo.image_width),
                                  static_cast<int>(cinfo.image_height), OrientationOf(cinfo));
     CheckPictureFits(stretch.OutputSize(), WorkingMemory(cinfo), budget);
+    // Whatever the budget, libjpeg holds at most this much; the user reads that the picture is
+    // too large, not that the file cannot be read.
+    if (CoefficientBytes(cinfo) > static_cast<uint64_t>(JpegMemoryLimit)) {
+        throw plm::PictureTooLargeError("JPEG file needs " +
+                                        std::to_string(CoefficientBytes(cinfo) >> 20) +
+                                        " MiB of coefficients, more than libjpeg may hold");
+    }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const bool inverted = cmyk && cinfo.saw_Adobe_marker;
     cinfo.out_color_space = cmyk ? JCS_CMYK : XrgbSpace;

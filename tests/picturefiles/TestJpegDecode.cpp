@@ -392,10 +392,11 @@ TEST_F(DamagedJpeg, AbsurdFrameSize) {
 
 // 20000 × 20000 in 4:2:0 is 1.2 GB of coefficients, over libjpeg's working memory limit of
 // 512 MB, yet few enough blocks for the work limit and within any budget given: the limit alone
-// refuses it, before a page of that is touched.
+// refuses it, as too large (the user reads that, not that the file is unreadable), before a
+// page of that is touched.
 TEST_F(DamagedJpeg, ProgressiveOverTheCoefficientLimit) {
     const std::vector<uint8_t> p = EncodeTestJpeg(PhotoLike(64, 64), {.progressive = true});
-    EXPECT_THROW(DecodePictureMemory(WithFrame(p, 20000, 20000)), plm::DecodeError);
+    EXPECT_THROW(DecodePictureMemory(WithFrame(p, 20000, 20000)), plm::PictureTooLargeError);
     // Just under it: 14000 × 12000 is 504 MB. The data runs out and the rest is grey.
     const plm::Surface s = DecodePictureMemory(WithFrame(p, 14000, 12000));
     EXPECT_EQ(s.Width(), 1400);
