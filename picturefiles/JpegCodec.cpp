@@ -625,9 +625,8 @@ private:
     JDIMENSION read_ = 0;
 };
 
-// libjpeg's memory while decoding: a file of several scans keeps every coefficient (2 bytes
-// per sample, whole blocks); the row buffers and our row are some tens of bytes per column,
-// and the ring of raw planes a few iMCU rows.
+// What a file of several scans keeps while it decodes: every coefficient, 2 bytes per sample
+// of whole blocks.
 uint64_t CoefficientBytes(jpeg_decompress_struct& cinfo) {
     if (!jpeg_has_multiple_scans(&cinfo)) return 0;
     uint64_t bytes = 0;
@@ -643,6 +642,9 @@ uint64_t CoefficientBytes(jpeg_decompress_struct& cinfo) {
     return bytes;
 }
 
+// libjpeg's memory while decoding: the coefficients of a file of several scans; the row
+// buffers and our row are some tens of bytes per column, and the ring of raw planes a few iMCU
+// rows.
 uint64_t WorkingMemory(jpeg_decompress_struct& cinfo) {
     return uint64_t{64} * cinfo.image_width +
            uint64_t{RawPlanes::RingRows(cinfo)} * RawPlanes::RowBytes(cinfo) +
