@@ -84,8 +84,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 namespace {
 
 std::string WindowTitle(::Display* dpy, Window w) {
-    static Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
-    static Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    // Asked of this display each time: every test has an X server of its own, whose atoms
+    // need not have the numbers another one gave them.
+    const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -305,30 +307,29 @@ void XServer::ContextMenuItem(const Win& main, char mnemonic, int px, int py) {
         return std::nullopt;
     };
     // Qt does not always open a menu for a right press right after the last menu closed
-    // there; a user would click again.
-    bool shown = false;
-    for (int tries = 0; tries < 10 && !shown; ++tries) {
+    // there, and a menu may close again before it is drawn; a user would click again.
+    std::optional<Win> shown;
+    for (int tries = 0; tries < 10; ++tries) {
         Click(cx, cy, 3);
-        shown = WaitUntil([&] { return menu().has_value(); }, 1000);
-    }
-    if (!shown) {
-        std::string seen;
-        for (const Win& w : Windows()) {
-            seen += " \"" + w.name + "\"@" + std::to_string(w.x) + "," + std::to_string(w.y);
+        if (!WaitUntil([&] { return (shown = menu()).has_value(); }, 1000)) continue;
+        // The menu is mapped a moment before it is drawn and takes the keyboard; a key pressed
+        // in between goes to the window below. So the key waits for the menu to be drawn, and
+        // is pressed again while the menu stays.
+        WaitStill(*shown, 100, 3000);
+        if (!menu()) continue;
+        for (int keys = 0; keys < 10; ++keys) {
+            Key(std::string(1, mnemonic));
+            if (WaitUntil([&] { return !menu().has_value(); }, 500)) return;
         }
-        ADD_FAILURE() << "no context menu at " << cx << "," << cy << "; windows" << seen << "; screen "
-                      << Screenshot("no-menu");
+        ADD_FAILURE() << "the menu did not take '" << mnemonic << "'; screen " << Screenshot("menu-stays");
         return;
     }
-    // The menu is mapped a moment before it is drawn and takes the keyboard; a key pressed in
-    // between goes to the window below. So the key waits for the menu to be drawn, and is
-    // pressed again while the menu stays.
-    WaitStill(*menu(), 100, 3000);
-    for (int tries = 0; tries < 10; ++tries) {
-        Key(std::string(1, mnemonic));
-        if (WaitUntil([&] { return !menu().has_value(); }, 500)) return;
+    std::string seen;
+    for (const Win& w : Windows()) {
+        seen += " \"" + w.name + "\"@" + std::to_string(w.x) + "," + std::to_string(w.y);
     }
-    ADD_FAILURE() << "the menu did not take '" << mnemonic << "'; screen " << Screenshot("menu-stays");
+    ADD_FAILURE() << "no context menu at " << cx << "," << cy << "; windows" << seen << "; screen "
+                  << Screenshot("no-menu");
 }
 
 void XServer::MoveWindow(const Win& w, int x, int y) {

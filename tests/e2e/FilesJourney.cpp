@@ -19,9 +19,10 @@ namespace {
 using e2e::Win;
 namespace pal = e2e::pal;
 
-// The picture as libjpeg itself writes it at quality 100 (its defaults otherwise), and its
-// decoding with libjpeg's defaults: what a JPEG save and a reopen must give.
-std::vector<unsigned char> EncodeJpeg100(const plm::Surface& s) {
+// The picture as libjpeg itself writes it at quality 100 (its defaults otherwise, or its
+// progressive script), and its decoding with libjpeg's defaults: what a JPEG save and a
+// reopen must give.
+std::vector<unsigned char> EncodeJpeg100(const plm::Surface& s, bool progressive = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -35,6 +36,7 @@ std::vector<unsigned char> EncodeJpeg100(const plm::Surface& s) {
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 100, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<unsigned char> row(static_cast<size_t>(s.Width()) * 3);
     while (c.next_scanline < c.image_height) {
@@ -134,6 +136,24 @@ struct SaveCase {
     const char* written;
     bool jpeg;
 };
+
+// A progressive JPEG given at start-up, several pieces of the file long (it is read 256 KiB at
+// a time) and decoded from every coefficient: the window shows exactly libjpeg's own decode.
+TEST(Files, ProgressiveJpegShowsAsLibjpegDecodesIt) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 1000, 600);
+    const std::vector<unsigned char> jpeg = EncodeJpeg100(e2e::TestPicture(900, 600, 11), true);
+    const std::string bytes(jpeg.begin(), jpeg.end());
+    ASSERT_GT(bytes.size(), 2u * 256 * 1024);  // three pieces at least
+    folder.WriteFile("p.jpg", bytes);
+    e2e::Session s(x, folder, {folder.Path("p.jpg")}, "ぽるめら - " + folder.Path("p.jpg"));
+    const Win main = s.Main();
+    EXPECT_EQ(main.w, 900);
+    EXPECT_EQ(main.h, 600);
+    x.WaitShows(main.x, main.y, DecodeJpeg(bytes), "progressive picture shown");
+    EXPECT_EQ(s.Exit(), 0);
+}
 
 TEST(Files, SaveReopenAndDrop) {
     e2e::XServer x;
