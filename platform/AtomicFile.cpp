@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "platform/Errors.h"
+#include "platform/SaveRecovery.h"
 
 namespace plm {
 
@@ -22,9 +24,10 @@ constexpr int kNotRegular = -1;
 // A failed step's errno, carried to the one place that words the message.
 struct StepFailed {
     int err;
+    std::string where;  // a folder other than the file's that the failure happened in
 };
 
-[[noreturn]] void Fail(int err) { throw StepFailed{err}; }
+[[noreturn]] void Fail(int err) { throw StepFailed{err, {}}; }
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -57,20 +60,26 @@ std::string ResolveLinks(std::string path) {
     Fail(ELOOP);
 }
 
-// "." + as much of the target's name as fits + "." + eight random letters: beside a name of the
-// folder's full length the temporary one still fits, and it is hidden from file dialogs.
-std::string TempName(const std::string& base, long nameMax) {
+// Eight random letters.
+std::string RandomLetters() {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+    std::string letters;
+    for (int i = 0; i < 8; ++i) letters += kLetters[rng() % (sizeof kLetters - 1)];
+    return letters;
+}
+
+// "." + as much of the target's name as fits + "." + eight letters: beside a name of the
+// folder's full length the temporary one still fits, and it is hidden from file dialogs.
+std::string TempName(const std::string& base, long nameMax,
+                     const std::string& letters = RandomLetters()) {
     const std::size_t room = nameMax > 10 ? static_cast<std::size_t>(nameMax) - 10 : 0;
     std::size_t keep = base.size() < room ? base.size() : room;
     // Cut between characters, not inside a UTF-8 sequence.
     while (keep > 0 && keep < base.size() &&
            (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
         --keep;
-    std::string name = "." + base.substr(0, keep) + ".";
-    for (int i = 0; i < 8; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
-    return name;
+    return "." + base.substr(0, keep) + "." + letters;
 }
 
 // Closes the descriptor and, while a temporary name is set, removes that file.
@@ -99,10 +108,128 @@ private:
     std::string name_;
 };
 
+std::string Absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    std::string cwd(4096, '\0');
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+        if (errno != ERANGE) Fail(errno);
+        cwd.resize(cwd.size() * 2);
+    }
+    cwd.resize(std::strlen(cwd.c_str()));
+    return cwd + (cwd == "/" ? "" : "/") + path;
+}
+
+// An extended attribute: a user's "user.*" entry, or an access control list
+// (system.posix_acl_access), which the mode bits alone do not give back.
+struct Attribute {
+    std::string name;
+    std::string value;
+};
+
+// The names listed by list(buffer, size), as listxattr gives them; false with errno set.
+template <typename List>
+bool AttributeNames(const List& list, std::vector<std::string>& names) {
+    names.clear();
+    for (;;) {
+        const ssize_t size = list(nullptr, 0);
+        if (size < 0) return false;
+        std::string all(static_cast<std::size_t>(size), '\0');
+        const ssize_t n = list(all.data(), all.size());
+        if (n < 0 && errno == ERANGE) continue;  // grew meanwhile
+        if (n < 0) return false;
+        all.resize(static_cast<std::size_t>(n));
+        for (std::size_t at = 0; at < all.size();) {
+            names.emplace_back(all.c_str() + at);
+            at += names.back().size() + 1;
+        }
+        return true;
+    }
+}
+
+// The old file's attributes; false when they cannot be read. A file system without them has
+// none.
+bool ReadAttributes(const std::string& path, std::vector<Attribute>& out) {
+    std::vector<std::string> names;
+    if (!AttributeNames([&](char* b, std::size_t n) { return ::listxattr(path.c_str(), b, n); },
+                        names)) {
+        return errno == ENOTSUP;
+    }
+    out.clear();
+    for (const std::string& name : names) {
+        for (;;) {
+            const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+            if (size < 0) return false;
+            std::string value(static_cast<std::size_t>(size), '\0');
+            const ssize_t n = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+            if (n < 0 && errno == ERANGE) continue;
+            if (n < 0) return false;
+            value.resize(static_cast<std::size_t>(n));
+            out.push_back({name, std::move(value)});
+            break;
+        }
+    }
+    return true;
+}
+
+// Gives the new file exactly the old one's attributes: those it inherited from the folder (a
+// default ACL) go. False when one cannot be set or removed here.
+bool CopyAttributes(int fd, const std::vector<Attribute>& attributes) {
+    std::vector<std::string> inherited;
+    if (!AttributeNames([&](char* b, std::size_t n) { return ::flistxattr(fd, b, n); },
+                        inherited)) {
+        return errno == ENOTSUP && attributes.empty();
+    }
+    for (const std::string& name : inherited) {
+        bool kept = false;
+        for (const Attribute& a : attributes) kept = kept || a.name == name;
+        if (!kept && ::fremovexattr(fd, name.c_str()) != 0) return false;
+    }
+    for (const Attribute& a : attributes) {
+        if (::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0) return false;
+    }
+    return true;
+}
+
+// Best effort, for entries whose loss only leaves a file to tidy.
+void SyncFolderQuietly(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Creates the folder and its missing parents, private to the user.
+void MakeFolders(const std::string& folder) {
+    for (std::size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/') continue;
+        const std::string part = folder.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) Fail(errno);
+    }
+}
+
+// A copy of a file's old content for while it is written in place; see SaveRecovery.h.
+struct KeptCopy {
+    std::string copy;    // empty: none was made
+    std::string record;  // the copy, or a link to it
+};
+
+void DropCopy(const KeptCopy& kept) {
+    if (kept.copy.empty()) return;
+    // The copy first: a record left dangling is tidied at the next start.
+    ::unlink(kept.copy.c_str());
+    SyncFolderQuietly(FolderOf(kept.copy));
+    if (kept.record != kept.copy) {
+        ::unlink(kept.record.c_str());
+        SyncFolderQuietly(FolderOf(kept.record));
+    }
+}
+
+const AtomicFile::Probe NoProbe;
+
 class Saver {
 public:
-    Saver(const AtomicFile::Probe& probe, std::span<const uint8_t> bytes)
-        : probe_(probe), bytes_(bytes) {}
+    Saver(const AtomicFile::Probe& probe, std::span<const uint8_t> bytes, mode_t newMode = 0666)
+        : probe_(probe), bytes_(bytes), newMode_(newMode) {}
 
     void Save(const std::string& path) {
         if (path.empty()) Fail(ENOENT);
@@ -156,8 +283,8 @@ private:
         long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
         if (nameMax <= 0) nameMax = 255;
         const auto tempPath = [&] { return folder + "/" + TempName(BaseOf(target), nameMax); };
-        // A new file gets 0666 less the umask; a replacing one starts private.
-        const mode_t mode = old ? 0600 : 0666;
+        // A new file gets 0666 (or a copy 0600) less the umask; a replacing one starts private.
+        const mode_t mode = old ? 0600 : newMode_;
 
         // Unnamed until it is complete where the file system has such files (and /proc names
         // them for linking): a save killed part way then leaves nothing behind.
@@ -192,6 +319,12 @@ private:
             }
             // After the owner: changing it clears the set-id bits.
             if (::fchmod(fd, old->st_mode & 07777) != 0) Fail(errno);
+            // After the mode: an access ACL sets the group bits from its mask, as the old
+            // file has them. Attributes a new file cannot take are kept by writing in place.
+            std::vector<Attribute> attributes;
+            if (!ReadAttributes(target, attributes) || !CopyAttributes(fd, attributes)) {
+                return false;
+            }
         }
         if (!WriteAll(Step::WriteTemp, fd)) Fail(errno);
         if (!Allow(Step::SyncTemp) || ::fsync(fd) != 0) Fail(errno);
@@ -239,8 +372,24 @@ private:
         if (fd < 0) Fail(errno);
         TempGuard guard(fd, {});
         const off_t oldSize = st.st_size;
-        std::vector<uint8_t> old;
-        const bool haveOld = ReadBack(fd, oldSize, old);
+        // The old bytes are read once, behind the header of their recovery copy.
+        const std::string absolute = Absolute(target);
+        std::vector<uint8_t> copy = RecoveryHeader(absolute);
+        const std::size_t header = copy.size();
+        const bool haveOld = ReadBack(fd, oldSize, copy, header);
+        const std::span<const uint8_t> old(copy.data() + header, copy.size() - header);
+
+        // Complete on the disk before the first old byte is overwritten: a kill from here on
+        // leaves the old content in the copy for the next start to put back.
+        KeptCopy kept;
+        if (haveOld) {
+            if (!Allow(Step::KeepOld)) Fail(errno);
+            kept = KeepOldOrSay(absolute, copy);
+        }
+        const auto fail = [&](int err, bool putBack) {
+            if (!putBack || PutBack(fd, old)) DropCopy(kept);
+            Fail(err);
+        };
 
         // Space first, so that a full disk fails before any old byte is overwritten.
         if (bytes_.size() > static_cast<std::size_t>(oldSize)) {
@@ -249,26 +398,82 @@ private:
                 const int err = errno;
                 if (err != EOPNOTSUPP && err != ENOSYS) {
                     [[maybe_unused]] int ignored = ::ftruncate(fd, oldSize);
-                    Fail(err);
+                    fail(err, false);
                 }
             }
         }
         if (!WriteAll(Step::WriteInPlace, fd) ||
             ::ftruncate(fd, static_cast<off_t>(bytes_.size())) != 0 || !Allow(Step::SyncInPlace) ||
             ::fsync(fd) != 0) {
-            const int err = errno;
-            if (haveOld) PutBack(fd, old);
-            Fail(err);
+            fail(errno, haveOld);
         }
         if (guard.Close() != 0) Fail(errno);
+        DropCopy(kept);
     }
 
-    static bool ReadBack(int fd, off_t size, std::vector<uint8_t>& out) {
-        out.resize(static_cast<std::size_t>(size));
-        std::size_t done = 0;
+    // The copy, beside the target where its folder may be written (the same disk, which has
+    // room for the file already), else in the recovery folder; its record in that folder.
+    static KeptCopy KeepOld(const std::string& target, std::span<const uint8_t> copy) {
+        const std::string records = RecoveryFolder();
+        MakeFolders(records);
+        KeptCopy kept;
+        const std::string folder = FolderOf(target);
+        if (::access(folder.c_str(), W_OK) == 0) {
+            long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+            if (nameMax <= 0) nameMax = 255;
+            // The record first, made only where no other is: until the copy is complete it
+            // leads nowhere. The copy shares its letters, so no other copy has its name.
+            for (int attempt = 0;; ++attempt) {
+                const std::string letters = RandomLetters();
+                kept.record = records + "/recovery-" + letters;
+                kept.copy = folder + "/" + TempName(BaseOf(target), nameMax, letters);
+                if (::symlink(kept.copy.c_str(), kept.record.c_str()) == 0) break;
+                if (errno != EEXIST || attempt == 100) Fail(errno);
+            }
+            SyncFolderQuietly(records);
+            try {
+                Saver(NoProbe, copy, 0600).Replace(kept.copy, nullptr);
+                return kept;
+            } catch (const StepFailed&) {
+                // Beside the file it did not fit: the recovery folder may take it.
+                ::unlink(kept.record.c_str());
+            }
+        }
+        // Claimed by an empty file first, so that no other save takes the name.
+        for (int attempt = 0;; ++attempt) {
+            kept.record = records + "/recovery-" + RandomLetters();
+            const int fd = ::open(kept.record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            if (errno != EEXIST || attempt == 100) Fail(errno);
+        }
+        kept.copy = kept.record;
+        try {
+            Saver(NoProbe, copy, 0600).Replace(kept.copy, nullptr);
+        } catch (const StepFailed&) {
+            ::unlink(kept.record.c_str());
+            throw;
+        }
+        return kept;
+    }
+
+    static KeptCopy KeepOldOrSay(const std::string& target, std::span<const uint8_t> copy) {
+        try {
+            return KeepOld(target, copy);
+        } catch (const StepFailed& failed) {
+            throw StepFailed{failed.err, RecoveryFolder()};
+        }
+    }
+
+    // The file's bytes into out from offset `at` on.
+    static bool ReadBack(int fd, off_t size, std::vector<uint8_t>& out, std::size_t at) {
+        out.resize(at + static_cast<std::size_t>(size));
+        std::size_t done = at;
         while (done < out.size()) {
             const ssize_t n =
-                ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+                ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done - at));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             done += static_cast<std::size_t>(n);
@@ -276,21 +481,22 @@ private:
         return true;
     }
 
-    // Best effort: the old bytes occupy space the file already had.
-    static void PutBack(int fd, const std::vector<uint8_t>& old) {
+    // The old bytes occupy space the file already had; true once they are back on the disk.
+    static bool PutBack(int fd, std::span<const uint8_t> old) {
         std::size_t done = 0;
         while (done < old.size()) {
             const ssize_t n =
                 ::pwrite(fd, old.data() + done, old.size() - done, static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
+            if (n <= 0) return false;
             done += static_cast<std::size_t>(n);
         }
-        if (::ftruncate(fd, static_cast<off_t>(old.size())) == 0) ::fsync(fd);
+        return ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
     }
 
     const AtomicFile::Probe& probe_;
     std::span<const uint8_t> bytes_;
+    mode_t newMode_;
 };
 
 std::string Reason(int err) {
@@ -351,6 +557,11 @@ void AtomicFile::Write(const std::string& path, std::span<const uint8_t> bytes) 
     try {
         Saver(probe_, bytes).Save(path);
     } catch (const StepFailed& failed) {
+        if (!failed.where.empty()) {
+            throw FileError(SaveFailureText(
+                path, "保存する前の内容を控えておくフォルダー「" + failed.where +
+                          "」に書き込めません。" + Reason(failed.err)));
+        }
         throw FileError(SaveFailureText(path, failed.err));
     }
 }

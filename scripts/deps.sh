@@ -18,6 +18,7 @@ test_packages=(
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream
   weston qt6-wayland
+  acl attr
 )
 
 case $profile in

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "picturefiles/PictureCodec.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
+#include "platform/SaveRecovery.h"
 #include "tests/saving/SaveSupport.h"
 #include "tests/support/Mounted.h"
 #include "tests/support/TempDir.h"
@@ -84,7 +86,11 @@ using testsupport::Mounted;
 
 class Saving : public ::testing::Test {
 protected:
+    // Copies of files written in place go to a folder of the test's own.
+    void SetUp() override { ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1); }
+    void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
     testsupport::TempDir dir{"plm-saving"};
+    testsupport::TempDir state{"plm-state"};
     std::string File(const std::string& name) const { return dir.File(name); }
 };
 
@@ -308,10 +314,17 @@ std::pair<int, std::string> SaveAsUser(const fs::path& scratch, const std::strin
     if (!fs::exists(child)) fs::copy_file(SAVE_CHILD, child);
     fs::permissions(child, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
+    // That user's own state folder.
+    const fs::path state = scratch / "state-of-user";
+    if (!fs::exists(state)) {
+        fs::create_directory(state);
+        if (::geteuid() == 0 && ::chown(state.c_str(), kNobody, kNogroup) != 0) return {-1, "chown"};
+    }
     int out[2];
     if (::pipe(out) != 0) return {-1, "pipe"};
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
         ::close(out[1]);
@@ -457,8 +470,8 @@ TEST_F(Saving, StepsRunInOrderWithBothFlushes) {
     seen.clear();
     fs::create_hard_link(File("a.bmp"), File("b.bmp"));
     ASSERT_EQ(SaveError(File("a.bmp"), Bytes(20, 1), writer), "");
-    EXPECT_EQ(seen, (std::vector<Step>{Step::OpenInPlace, Step::Reserve, Step::WriteInPlace,
-                                       Step::SyncInPlace}));
+    EXPECT_EQ(seen, (std::vector<Step>{Step::OpenInPlace, Step::KeepOld, Step::Reserve,
+                                       Step::WriteInPlace, Step::SyncInPlace}));
 }
 
 // A folder whose entries cannot be flushed: the message says so, though the new file stands.
@@ -479,6 +492,193 @@ TEST_F(Saving, InPlaceWhenTheFolderTakesNoNewFile) {
     const AtomicFile writer([](Step s) { return s == Step::CreateTemp ? EACCES : 0; });
     EXPECT_EQ(SaveError(path, Bytes(4000, 2), writer), "");
     EXPECT_EQ(Read(path), Bytes(4000, 2));
+}
+
+// --- a save in place cut short ------------------------------------------------------------
+
+struct CutCase {
+    const char* name;
+    // The picture's folder may not be written by the saver (another user's file it may
+    // write), rather than the picture being hard-linked.
+    bool lockedFolder;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class CutShort : public Saving, public ::testing::WithParamInterface<CutCase> {};
+
+// A child saves in place and dies once the new bytes are written but not yet flushed, as a
+// kill would leave it: the old content is in a recovery copy that names the picture, beside
+// it where the folder allows, else in the state folder. Putting it back restores the old
+// bytes; discarding it keeps the new ones. Either way nothing is left behind.
+TEST_P(CutShort, OldContentIsKeptThenPutBackOrDiscarded) {
+    const CutCase& c = GetParam();
+    const bool root = ::geteuid() == 0;
+    const fs::path folder = dir.Path() / "pictures";
+    fs::create_directory(folder);
+    const std::string path = (folder / "picture.bmp").string();
+    std::vector<std::string> names = {"picture.bmp"};
+    if (c.lockedFolder) {
+        if (root) {
+            ASSERT_EQ(::chown(state.Path().c_str(), kNobody, kNogroup), 0);
+        }
+    } else {
+        names.push_back("other.bmp");
+    }
+    const std::string expectedCopyStart = "PORUMERA-RECOVERY 1\n" + path + std::string(1, '\0');
+    for (const bool putBack : {true, false}) {
+        SCOPED_TRACE(putBack ? "put back" : "discarded");
+        ::chmod(folder.c_str(), 0755);
+        fs::remove(path);
+        fs::remove(folder / "other.bmp");
+        Put(path, Bytes(5000, 1));
+        if (c.lockedFolder) {
+            if (root) {
+                ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0);
+            }
+            ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        } else {
+            fs::create_hard_link(path, folder / "other.bmp");
+        }
+
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (c.lockedFolder && root && (::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0))
+                ::_exit(4);
+            const AtomicFile writer([](Step s) {
+                if (s == Step::SyncInPlace) ::_exit(0);
+                return 0;
+            });
+            try {
+                writer.Write(path, Bytes(3000, 2));
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_EQ(Read(path), Bytes(3000, 2));
+
+        const std::vector<plm::Recovery> pending = plm::PendingRecoveries();
+        ASSERT_EQ(pending.size(), 1u);
+        const plm::Recovery& r = pending.front();
+        EXPECT_EQ(r.target, path);
+        EXPECT_EQ(fs::path(r.record).parent_path(), state.Path() / "porumera");
+        EXPECT_TRUE(fs::path(r.record).filename().string().starts_with("recovery-"));
+        if (c.lockedFolder) {
+            EXPECT_EQ(r.copy, r.record);
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(r.record)));
+        } else {
+            EXPECT_TRUE(fs::is_symlink(r.record));
+            EXPECT_EQ(fs::read_symlink(r.record).parent_path(), folder);
+            EXPECT_TRUE(fs::read_symlink(r.record).filename().string().starts_with("."));
+        }
+        std::vector<uint8_t> expectedCopy(expectedCopyStart.begin(), expectedCopyStart.end());
+        const std::vector<uint8_t> old = Bytes(5000, 1);
+        expectedCopy.insert(expectedCopy.end(), old.begin(), old.end());
+        EXPECT_EQ(Read(r.copy), expectedCopy);
+        // The old picture may be private: so is its copy.
+        EXPECT_EQ(Stat(r.copy).st_mode & 077, 0u);
+
+        if (putBack) {
+            plm::RestoreRecovery(r);
+            EXPECT_EQ(Read(path), Bytes(5000, 1));
+            if (!c.lockedFolder) {
+                EXPECT_EQ(Read((folder / "other.bmp").string()), Bytes(5000, 1));
+            }
+        } else {
+            plm::DiscardRecovery(r);
+            EXPECT_EQ(Read(path), Bytes(3000, 2));
+        }
+        EXPECT_TRUE(plm::PendingRecoveries().empty());
+        std::vector<std::string> sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Names(folder), sorted);
+        EXPECT_TRUE(Names(state.Path() / "porumera").empty());
+    }
+    ::chmod(folder.c_str(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CutShort,
+                         ::testing::Values(CutCase{"HardLinked", false},
+                                           CutCase{"LockedFolder", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A record whose copy never came to be (a save killed before its copy was complete: a link
+// to nothing, or the empty file that holds the name) is tidied away unasked; a foreign file
+// in the folder is left alone.
+TEST_F(Saving, RecordWithoutItsCopyIsTidied) {
+    const fs::path records = state.Path() / "porumera";
+    fs::create_directories(records);
+    fs::create_symlink(File(".picture.bmp.abcdefgh"), records / "recovery-abcdefgh");
+    Put((records / "recovery-12345678").string(), {});
+    Put((records / "notes.txt").string(), Bytes(5, 1));
+    EXPECT_TRUE(plm::PendingRecoveries().empty());
+    EXPECT_EQ(Names(records), std::vector<std::string>{"notes.txt"});
+}
+
+// No room for the copy: the save fails before the picture is touched, and says where.
+TEST_F(Saving, NoRoomForTheCopyKeepsThePicture) {
+    const std::string path = File("picture.bmp");
+    Put(path, Bytes(1000, 1));
+    fs::create_hard_link(path, File("other.bmp"));
+    const AtomicFile writer([](Step s) { return s == Step::KeepOld ? ENOSPC : 0; });
+    EXPECT_EQ(SaveError(path, Bytes(3000, 2), writer),
+              Failure(path, "ディスクの空き容量が足りません。"));
+    EXPECT_EQ(Read(path), Bytes(1000, 1));
+    EXPECT_TRUE(plm::PendingRecoveries().empty());
+}
+
+// --- access control lists and extended attributes ------------------------------------------
+
+// The command's standard output, and whether it succeeded.
+std::pair<bool, std::string> Shell(const std::string& command) {
+    std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr) return {false, ""};
+    std::string out;
+    char buf[512];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    return {::pclose(p) == 0, out};
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// A private file that one other user may also write, with a user attribute, is saved over:
+// it comes back with the same list and attribute, not with its group widened to the list's
+// mask. A folder's default list is not given to a file that had none.
+TEST_F(Saving, AccessControlListAndAttributesAreKept) {
+    const std::string path = File("private.bmp");
+    Put(path, Bytes(100, 1));
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    const auto [aclSet, aclError] = Shell("setfacl -m u:daemon:rw " + Quoted(path));
+    if (!aclSet && aclError.find("not supported") != std::string::npos) {
+        GTEST_SKIP() << "the temporary folder's file system keeps no access control lists: "
+                     << aclError;
+    }
+    ASSERT_TRUE(aclSet) << aclError;
+    ASSERT_TRUE(Shell("setfattr -n user.comment -v 夕焼け " + Quoted(path)).first);
+    const ino_t inode = Stat(path).st_ino;
+
+    ASSERT_EQ(SaveError(path, Bytes(300, 2)), "");
+    EXPECT_EQ(Read(path), Bytes(300, 2));
+    EXPECT_NE(Stat(path).st_ino, inode) << "saved in place, not through a new file";
+    EXPECT_EQ(Shell("getfacl -cp " + Quoted(path)).second,
+              "user::rw-\nuser:daemon:rw-\ngroup::---\nmask::rw-\nother::---\n\n");
+    EXPECT_EQ(Shell("getfattr --absolute-names --only-values -n user.comment " + Quoted(path)).second, "夕焼け");
+
+    const fs::path shared = dir.Path() / "shared";
+    fs::create_directory(shared);
+    const std::string plain = (shared / "plain.bmp").string();
+    Put(plain, Bytes(100, 1));
+    ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
+    ASSERT_TRUE(Shell("setfacl -d -m u:daemon:rwx " + Quoted(shared.string())).first);
+    ASSERT_EQ(SaveError(plain, Bytes(300, 2)), "");
+    EXPECT_EQ(Shell("getfacl -cp " + Quoted(plain)).second,
+              "user::rw-\ngroup::r--\nother::---\n\n");
+    EXPECT_EQ(Stat(plain).st_mode & 07777, 0640u);
 }
 
 }  // namespace
