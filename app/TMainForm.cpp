@@ -30,6 +30,7 @@
 
 #include "about/TFormAbout.h"
 #include "app/PorumeraApplication.h"
+#include "app/RecoveryOffer.h"
 #include "app/WindowSystem.h"
 #include "palette/TToolForm.h"
 #include "picturefiles/PictureCodec.h"
@@ -279,6 +280,8 @@ void TMainForm::FormShow() {
         return;
     }
 
+    // Before the picture is read: it may be the file a cut-short save left a copy of.
+    OfferRecoveries(this, prompts_);
     OpenPicture();
     SyncBrushSize();
     if (!LoadBuiltinData()) return;
