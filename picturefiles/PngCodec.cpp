@@ -161,6 +161,19 @@ struct Converter {
     }
 };
 
+// The bytes libpng inflates and unfilters for the whole picture: each row of each pass, with
+// its filter byte.
+uint64_t ImageDataBytes(uint64_t width, uint64_t height, unsigned bitsPerPixel, bool interlaced) {
+    const auto rowBytes = [&](uint64_t w) { return (w * bitsPerPixel + 7) / 8; };
+    if (!interlaced) return height * (1 + rowBytes(width));
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const uint64_t w = PNG_PASS_COLS(width, pass);
+        if (w != 0) total += PNG_PASS_ROWS(height, pass) * (1 + rowBytes(w));
+    }
+    return total;
+}
+
 plm::Surface Decode(Reader& r, uint64_t budget) {
     png_structp png = r.png;
     png_infop info = r.info;
@@ -173,6 +186,12 @@ plm::Surface Decode(Reader& r, uint64_t budget) {
     });
     // libpng refuses sides over 2^31 - 1 (and, by default, over a million pixels).
     const NearestStretch stretch(static_cast<int>(width), static_cast<int>(height));
+    const uint64_t work = ImageDataBytes(width, height, png_get_channels(png, info) * bits,
+                                         interlace != PNG_INTERLACE_NONE);
+    if (work > MaxPngImageBytes) {
+        throw plm::PictureTooLargeError("PNG file claims " + std::to_string(work >> 20) +
+                                        " MiB of image data, more than may be decoded");
+    }
 
     Converter convert;
     convert.colorType = colorType;

@@ -7,12 +7,19 @@
 
 #include "platform/Surface.h"
 
+// The filtered image data libpng may inflate and unfilter for one picture: about a second of
+// decoding here (some 390 MB a second, whatever the shape), and more than any real picture
+// holds (a 128-megapixel RGB photo, or 64 megapixels at 16 bits). Zeros compress a
+// thousandfold, so without it a 4 MB file could keep the window frozen for many seconds.
+inline constexpr uint64_t MaxPngImageBytes = uint64_t{384} << 20;
+
 // The PNG reduced as DecodePicture describes (nearest neighbour; only the rows taken are
 // converted, and of them only the pixels taken). Every bit depth and colour type reads;
 // transparency (an alpha channel or a tRNS chunk) is composited over white; gAMA, iCCP and
 // the other colour chunks are not applied, nor read. A file that is damaged or ends early
 // throws plm::DecodeError; plm::PictureTooLargeError, before decoding, when the reduced picture
-// with the decoder's rows would not fit in budget bytes.
+// with the decoder's rows would not fit in budget bytes, or when the header claims more than
+// MaxPngImageBytes of image data.
 plm::Surface DecodePngFile(const std::string& path, uint64_t budget = UINT64_MAX);
 plm::Surface DecodePngMemory(std::span<const uint8_t> bytes, uint64_t budget = UINT64_MAX);
 

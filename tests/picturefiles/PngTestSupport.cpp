@@ -134,4 +134,99 @@ std::size_t ChunkData(const std::vector<uint8_t>& png, const std::string& type) 
     return 0;
 }
 
+namespace {
+
+// The bytes of the filtered image data: one filter byte per row and pass.
+uint64_t RawBytes(uint32_t width, uint32_t height, unsigned bitsPerPixel, bool interlaced) {
+    const auto rowBytes = [&](uint64_t w) { return (w * bitsPerPixel + 7) / 8; };
+    if (!interlaced) return uint64_t{height} * (1 + rowBytes(width));
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const uint64_t w = PNG_PASS_COLS(uint64_t{width}, pass);
+        const uint64_t h = PNG_PASS_ROWS(uint64_t{height}, pass);
+        if (w != 0) total += h * (1 + rowBytes(w));
+    }
+    return total;
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    const auto put32 = [&](uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+    };
+    put32(static_cast<uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32(static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+}  // namespace
+
+std::vector<uint8_t> ZeroPng(uint32_t width, uint32_t height, int colorType, int bits,
+                             bool interlaced, std::optional<uint64_t> dataRows) {
+    const unsigned channels = colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                              : colorType == PNG_COLOR_TYPE_RGB     ? 3
+                              : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                       : 1;
+    const unsigned bpp = channels * static_cast<unsigned>(bits);
+    uint64_t total = RawBytes(width, height, bpp, interlaced);
+    if (dataRows) {
+        const uint64_t firstWidth = interlaced ? PNG_PASS_COLS(uint64_t{width}, 0) : width;
+        total = *dataRows * (1 + (firstWidth * bpp + 7) / 8);
+    }
+
+    // Pieces of zeros compressed with a full flush come out the same each time, so one
+    // piece's output stands for all the middle ones; the checksum is combined by hand.
+    constexpr uInt kPiece = 1 << 20;
+    const std::vector<uint8_t> zeros(kPiece, 0);
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) throw std::runtime_error("deflateInit");
+    std::vector<uint8_t> buffer(kPiece);
+    const auto compress = [&](uInt n, int flush) {
+        std::vector<uint8_t> out;
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = n;
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, flush);
+            out.insert(out.end(), buffer.data(), z.next_out);
+        } while (z.avail_out == 0);
+        return out;
+    };
+    const uint64_t pieces = total / kPiece;
+    const auto tail = static_cast<uInt>(total % kPiece);
+    std::vector<uint8_t> idat;
+    if (pieces > 0) idat = compress(kPiece, Z_FULL_FLUSH);
+    if (pieces > 1) {
+        const std::vector<uint8_t> middle = compress(kPiece, Z_FULL_FLUSH);
+        for (uint64_t i = 1; i < pieces; ++i) idat.insert(idat.end(), middle.begin(), middle.end());
+    }
+    const std::vector<uint8_t> end = compress(tail, Z_FINISH);
+    deflateEnd(&z);
+    idat.insert(idat.end(), end.begin(), end.end());
+    uLong adler = adler32(0, nullptr, 0);
+    const uLong pieceAdler = adler32(adler32(0, nullptr, 0), zeros.data(), kPiece);
+    for (uint64_t i = 0; i < pieces; ++i) adler = adler32_combine(adler, pieceAdler, kPiece);
+    adler = adler32_combine(adler, adler32(adler32(0, nullptr, 0), zeros.data(), tail), tail);
+    for (int i = 0; i < 4; ++i) idat[idat.size() - 4 + i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    for (const uint32_t v : {width, height})
+        for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
+    ihdr.insert(ihdr.end(), {static_cast<uint8_t>(bits), static_cast<uint8_t>(colorType), 0, 0,
+                             static_cast<uint8_t>(interlaced ? 1 : 0)});
+    PutChunk(png, "IHDR", ihdr);
+    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<uint8_t> UpToImageData(const std::vector<uint8_t>& png) {
+    const std::size_t data = ChunkData(png, "IDAT");
+    if (data == 0) throw std::runtime_error("no IDAT");
+    return {png.begin(), png.begin() + static_cast<std::ptrdiff_t>(data)};
+}
+
 }  // namespace pngtest

@@ -41,4 +41,15 @@ std::vector<uint8_t> InsertChunk(std::vector<uint8_t> png, const std::string& ty
 // Offset of the first chunk of that type's data, or 0.
 std::size_t ChunkData(const std::vector<uint8_t>& png, const std::string& type);
 
+// A PNG whose pixels are all zero (every row unfiltered), as a picture bomb is made: zeros
+// compress about a thousandfold, so gigabytes of pixels fit in a few megabytes. The stream
+// is complete and correct (lengths, CRCs, Adler-32). With dataRows set, the image data
+// holds only that many rows' bytes (of the first pass), as a file that claims more than it
+// holds. bits 8 or 16; colorType a PNG_COLOR_TYPE_*.
+std::vector<uint8_t> ZeroPng(uint32_t width, uint32_t height, int colorType, int bits,
+                             bool interlaced, std::optional<uint64_t> dataRows = {});
+// The file cut right after the first IDAT chunk's length and type: what libpng has read
+// when the header is done. Reading any row from it fails.
+std::vector<uint8_t> UpToImageData(const std::vector<uint8_t>& png);
+
 }  // namespace pngtest

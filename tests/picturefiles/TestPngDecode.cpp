@@ -261,3 +261,43 @@ TEST(PngFile, OpensWhateverItIsCalledAndRoundTrips) {
 }
 
 }  // namespace
+
+// Picture bombs: gigabytes of pixels, all zeros, in files of a few megabytes; and a header that
+// claims twelve gigabytes over sixteen rows of data. Each is refused as too large before any
+// row is decoded: cut right after the header, the same file is refused the same way, where
+// reading a single row would find the data missing.
+TEST(PngBombs, RefusedAsTooLargeBeforeAnyRow) {
+    struct Bomb {
+        const char* name;
+        std::vector<uint8_t> png;
+    };
+    const Bomb bombs[] = {
+        {"4 GiB of RGBA", ZeroPng(32768, 32768, PNG_COLOR_TYPE_RGB_ALPHA, 8, false)},
+        {"8 GiB of interlaced 16-bit RGBA", ZeroPng(32768, 32768, PNG_COLOR_TYPE_RGB_ALPHA, 16, true)},
+        {"100000 x 40000 claimed, 16 rows held", ZeroPng(100000, 40000, PNG_COLOR_TYPE_RGB, 8, false, 16)},
+    };
+    for (const Bomb& b : bombs) {
+        SCOPED_TRACE(b.name);
+        EXPECT_LT(b.png.size(), std::size_t{9} << 20);
+        EXPECT_THROW(DecodePictureMemory(b.png), plm::PictureTooLargeError);
+        EXPECT_THROW(DecodePictureMemory(UpToImageData(b.png)), plm::PictureTooLargeError);
+    }
+}
+
+// The limit is 384 MiB of filtered image data: 6144 rows of 65535 grey bytes and their filter
+// bytes are exactly that, and one row more is over. Cut after the header, the first is read
+// (and found short), the second refused unread.
+TEST(PngBombs, LimitIsOnTheImageData) {
+    const std::vector<uint8_t> at = UpToImageData(ZeroPng(65535, 6144, PNG_COLOR_TYPE_GRAY, 8, false, 0));
+    const std::vector<uint8_t> over = UpToImageData(ZeroPng(65535, 6145, PNG_COLOR_TYPE_GRAY, 8, false, 0));
+    try {
+        DecodePictureMemory(at);
+        ADD_FAILURE() << "a file with no image data decoded";
+    } catch (const plm::PictureTooLargeError& e) {
+        ADD_FAILURE() << "refused at the limit: " << e.what();
+    } catch (const plm::DecodeError&) {
+    }
+    EXPECT_THROW(DecodePictureMemory(over), plm::PictureTooLargeError);
+    // A large picture well inside the limit opens: 16384 × 8192 grey, 128 MiB.
+    EXPECT_EQ(DecodePictureMemory(ZeroPng(16384, 8192, PNG_COLOR_TYPE_GRAY, 8, false)).Width(), 2400);
+}
