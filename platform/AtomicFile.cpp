@@ -11,6 +11,7 @@
 
 #include "platform/Errors.h"
 #include "platform/SaveRecovery.h"
+#include "platform/SystemErrorText.h"
 
 namespace plm {
 
@@ -499,54 +500,35 @@ private:
     mode_t newMode_;
 };
 
-std::string Reason(int err) {
-    switch (err) {
-        case ENOSPC:
-        case EDQUOT:
-            return "ディスクの空き容量が足りません。";
-        case EACCES:
-        case EPERM:
-            return "書き込む権限がありません。";
-        case EROFS:
-            return "読み取り専用のファイルシステムです。";
-        case ENAMETOOLONG:
-            return "ファイル名が長すぎます。";
-        case EISDIR:
-            return "同じ名前のフォルダがあります。";
-        case ENOTDIR:
-            return "パスの途中にフォルダでないものがあります。";
-        case ENOENT:
-            return "保存先のフォルダがありません。";
-        case ELOOP:
-            return "シンボリックリンクが循環しています。";
-        case EIO:
-            return "ディスクへの書き込みに失敗しました（ディスクが取り外された可能性があります）。";
-        case ENODEV:
-        case ENXIO:
-        case ENOMEDIUM:
-            return "ディスクが見つかりません（取り外された可能性があります）。";
-        case ETXTBSY:
-        case EBUSY:
-            return "ファイルが使用中です。";
-        case EFBIG:
-            return "ファイルが大きすぎます。";
-        case ENOMEM:
-            return "メモリが足りません。";
-        case kNotRegular:
-            return "通常のファイルではありません。";
-        default:
-            return "書き込みに失敗しました（エラー番号 " + std::to_string(err) + "）。";
+// The folder a save's file is made in: whether it exists tells a missing folder from one
+// that takes no files (such as /proc).
+std::string SaveFolder(const std::string& path) {
+    try {
+        return FolderOf(ResolveLinks(path));
+    } catch (const StepFailed&) {
+        return FolderOf(path);
     }
 }
 
-[[noreturn]] void FailRead(const std::string& what, const std::string& path, int err) {
-    throw FileError(what + " " + path + ": " + std::strerror(err));
+std::string Reason(const std::string& path, int err) {
+    if (err == kNotRegular) return "通常のファイルではありません。";
+    if (err == ENOENT) {
+        struct stat st {};
+        if (::stat(SaveFolder(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            return "このフォルダーにはファイルを保存できません。";
+        }
+    }
+    return WriteErrorReason(err);
+}
+
+[[noreturn]] void FailRead(const std::string& path, int err) {
+    throw FileError(ReadFailureText(path, err));
 }
 
 }  // namespace
 
 std::string SaveFailureText(const std::string& path, int err) {
-    return SaveFailureText(path, Reason(err));
+    return SaveFailureText(path, Reason(path, err));
 }
 
 std::string SaveFailureText(const std::string& path, const std::string& reason) {
@@ -560,7 +542,7 @@ void AtomicFile::Write(const std::string& path, std::span<const uint8_t> bytes) 
         if (!failed.where.empty()) {
             throw FileError(SaveFailureText(
                 path, "保存する前の内容を控えておくフォルダー「" + failed.where +
-                          "」に書き込めません。" + Reason(failed.err)));
+                          "」に書き込めません。" + WriteErrorReason(failed.err)));
         }
         throw FileError(SaveFailureText(path, failed.err));
     }
@@ -572,7 +554,7 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) FailRead("Cannot open", path, errno);
+    if (fd < 0) FailRead(path, errno);
     std::vector<uint8_t> data;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -585,7 +567,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
             if (errno == EINTR) continue;
             int err = errno;
             ::close(fd);
-            FailRead("Cannot read", path, err);
+            FailRead(path, err);
         }
         if (n == 0) break;
         data.insert(data.end(), buf, buf + n);

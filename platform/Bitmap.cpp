@@ -35,11 +35,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/SystemErrorText.h"
+
 namespace plm {
 
 namespace {
 
-[[noreturn]] void Bad(const char* why) { throw DecodeError(std::string("Invalid bitmap: ") + why); }
+// The reason alone, in Japanese: the plug-in check shows it after the file's name.
+[[noreturn]] void Bad(const char* why) { throw DecodeError(why); }
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) {
@@ -82,10 +85,11 @@ class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::string& path) : path_(path) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) Fail("Cannot open", errno);
+        if (fd_ < 0) Fail(errno);
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) Fail("Cannot read", errno);
-        if (!S_ISREG(st.st_mode)) Fail("Cannot read", EISDIR);
+        if (::fstat(fd_, &st) != 0) Fail(errno);
+        if (S_ISDIR(st.st_mode)) Fail(EISDIR);
+        if (!S_ISREG(st.st_mode)) throw FileError("「" + path_ + "」を読めません。通常のファイルではありません。");
         size_ = static_cast<uint64_t>(st.st_size);
     }
     ~FileSource() override {
@@ -103,7 +107,7 @@ public:
                 ::pread(fd_, scratch.data() + done, n - done, static_cast<off_t>(off + done));
             if (got < 0) {
                 if (errno == EINTR) continue;
-                Fail("Cannot read", errno);
+                Fail(errno);
             }
             if (got == 0) break;  // the file is shorter now than when it was opened
             done += static_cast<std::size_t>(got);
@@ -112,9 +116,7 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const char* what, int err) {
-        throw FileError(std::string(what) + " " + path_ + ": " + std::strerror(err));
-    }
+    [[noreturn]] void Fail(int err) { throw FileError(ReadFailureText(path_, err)); }
     std::string path_;
     int fd_ = -1;
 };
@@ -180,8 +182,8 @@ void BmpReader::Impl::ParseHeaders() {
     const uint64_t size = src->Size();
     std::vector<uint8_t> buf;
     auto head = src->Bytes(0, 18, buf);
-    if (head.size() < 18) Bad("the file is too short");
-    if (head[0] != 'B' || head[1] != 'M') Bad("not a Windows bitmap");
+    if (head.size() < 18) Bad("ファイルが短すぎます");
+    if (head[0] != 'B' || head[1] != 'M') Bad("Windows ビットマップではありません");
     dataOffset = U32(head.data() + 10);
     const uint32_t headerSize = U32(head.data() + 14);
     switch (headerSize) {
@@ -195,11 +197,11 @@ void BmpReader::Impl::ParseHeaders() {
         case 124:
             break;
         default:
-            Bad("unknown header size");
+            Bad("ヘッダーの大きさが未知のものです");
     }
     std::vector<uint8_t> hbuf;
     auto hs = src->Bytes(14, headerSize, hbuf);
-    if (hs.size() < headerSize) Bad("the header runs past the end of the file");
+    if (hs.size() < headerSize) Bad("ヘッダーがファイルの終わりを越えています");
     // Missing fields of a short OS/2 2.x header read as zero.
     std::array<uint8_t, 124> h{};
     std::copy(hs.begin(), hs.end(), h.begin());
@@ -221,8 +223,8 @@ void BmpReader::Impl::ParseHeaders() {
         compression = U32(&h[16]);
         colours = U32(&h[32]);
     }
-    if (planes != 1) Bad("planes must be 1");
-    if (w <= 0 || hgt == 0 || hgt == INT32_MIN) Bad("impossible size");
+    if (planes != 1) Bad("プレーン数が 1 ではありません");
+    if (w <= 0 || hgt == 0 || hgt == INT32_MIN) Bad("幅か高さがありえない値です");
     topDown = hgt < 0;
     width = static_cast<int>(w);
     height = static_cast<int>(topDown ? -hgt : hgt);
@@ -232,21 +234,21 @@ void BmpReader::Impl::ParseHeaders() {
     switch (compression) {
         case kRgb:
             if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-                Bad("unsupported bit count");
+                Bad("対応していない色数です");
             break;
         case kRle8:
         case kRle4:
-            if (bpp != (compression == kRle8 ? 8 : 4)) Bad("RLE with the wrong bit count");
-            if (topDown) Bad("RLE bitmaps cannot be top-down");
+            if (bpp != (compression == kRle8 ? 8 : 4)) Bad("ランレングス圧縮と色数が合いません");
+            if (topDown) Bad("ランレングス圧縮のビットマップは上から下には並べられません");
             break;
         case kBitfields:
         case kAlphaBitfields:
             // Compression 3 in an OS/2 2.x header is Huffman coding, which we do not read.
-            if (os2v2 || (bpp != 16 && bpp != 32)) Bad("unsupported compression");
+            if (os2v2 || (bpp != 16 && bpp != 32)) Bad("対応していない圧縮形式です");
             if (headerSize == 40) maskBytes = compression == kBitfields ? 12 : 16;
             break;
         default:
-            Bad("unsupported compression");
+            Bad("対応していない圧縮形式です");
     }
 
     const uint64_t paletteStart = 14 + uint64_t{headerSize} + maskBytes;
@@ -255,7 +257,7 @@ void BmpReader::Impl::ParseHeaders() {
         if (headerSize == 40) {
             std::vector<uint8_t> mbuf;
             auto ms = src->Bytes(14 + 40, 12, mbuf);
-            if (ms.size() < 12) Bad("the colour masks run past the end of the file");
+            if (ms.size() < 12) Bad("色のマスクがファイルの終わりを越えています");
             std::copy(ms.begin(), ms.end(), m.begin());
         } else {
             std::copy(h.begin() + 40, h.begin() + 52, m.begin());
@@ -274,18 +276,18 @@ void BmpReader::Impl::ParseHeaders() {
     }
     plainMasks = red.mask == 0xFF0000 && green.mask == 0xFF00 && blue.mask == 0xFF;
 
-    if (dataOffset < paletteStart) Bad("the pixel offset points into the headers");
-    if (dataOffset > size) Bad("the pixel offset points past the end of the file");
+    if (dataOffset < paletteStart) Bad("画素の位置がヘッダーの中を指しています");
+    if (dataOffset > size) Bad("画素の位置がファイルの終わりを越えています");
 
     if (bpp <= 8) {
         uint64_t n = uint64_t{1} << bpp;
         if (colours != 0) n = std::min<uint64_t>(n, colours);
         // The palette ends where the pixels begin (OS/2 files give no count at all).
         n = std::min<uint64_t>(n, (dataOffset - paletteStart) / paletteEntry);
-        if (n == 0) Bad("no palette");
+        if (n == 0) Bad("パレットがありません");
         std::vector<uint8_t> pbuf;
         auto p = src->Bytes(paletteStart, static_cast<std::size_t>(n * paletteEntry), pbuf);
-        if (p.size() < n * paletteEntry) Bad("the palette runs past the end of the file");
+        if (p.size() < n * paletteEntry) Bad("パレットがファイルの終わりを越えています");
         for (std::size_t i = 0; i < n; ++i) {
             const uint8_t* e = p.data() + i * paletteEntry;
             palette[i] = (uint32_t{e[2]} << 16) | (uint32_t{e[1]} << 8) | e[0];
@@ -299,11 +301,11 @@ void BmpReader::Impl::ParseHeaders() {
         // Two bytes of runs draw at most 255 pixels; allowing 256 per byte leaves room for
         // skips and still bounds what a small file can make us allocate.
         const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-        if (pixels > avail * 256) Bad("the picture is larger than its data can describe");
+        if (pixels > avail * 256) Bad("画像がデータで表せる大きさを超えています");
     } else {
         // The last row's padding may be missing; everything else must be there.
         if (rowBytes > avail || static_cast<uint64_t>(height - 1) > (avail - rowBytes) / stride)
-            Bad("the file is truncated");
+            Bad("ファイルが途中で切れています");
     }
 }
 
@@ -338,7 +340,7 @@ void BmpReader::Impl::RleRow(uint64_t stored, uint32_t* out) {
                 c.ended = true;
                 break;
             }
-            Bad("the RLE data is truncated");
+            Bad("ランレングス圧縮のデータが途中で切れています");
         }
         const uint8_t count = op[0], code = op[1];
         c.pos += 2;
@@ -364,7 +366,7 @@ void BmpReader::Impl::RleRow(uint64_t stored, uint32_t* out) {
                 break;
             case 2: {  // delta
                 const uint8_t* d = RleBytes(2);
-                if (d == nullptr) Bad("the RLE data is truncated");
+                if (d == nullptr) Bad("ランレングス圧縮のデータが途中で切れています");
                 c.x += d[0];
                 c.y += d[1];
                 c.pos += 2;
@@ -373,7 +375,7 @@ void BmpReader::Impl::RleRow(uint64_t stored, uint32_t* out) {
             default: {  // literal run of `code` pixels, padded to a 16-bit boundary
                 const std::size_t bytes = four ? (code + 1u) / 2 : code;
                 const uint8_t* lit = RleBytes(bytes);
-                if (lit == nullptr) Bad("an RLE run points past the end of the file");
+                if (lit == nullptr) Bad("ランレングス圧縮の位置がファイルの終わりを越えています");
                 if (c.y == stored) {
                     for (uint64_t i = 0; i < code && c.x + i < w; ++i)
                         out[c.x + i] = palette[four ? nibble(lit[i / 2], i) : lit[i]];
@@ -439,7 +441,7 @@ BmpReader BmpReader::OpenFile(const std::string& path) {
     try {
         impl->ParseHeaders();
     } catch (const DecodeError& e) {
-        throw DecodeError(path + ": " + e.what());
+        throw DecodeError("「" + path + "」: " + e.what());
     }
     return BmpReader(std::move(impl));
 }

@@ -33,7 +33,7 @@ std::vector<uint8_t> EncodeBitmap(const Surface& picture) {
     const uint64_t offset = kFileHeaderSize + kInfoHeaderSize;
     // The header's size fields are 32-bit.
     if (offset + pixelBytes > std::numeric_limits<uint32_t>::max()) {
-        throw FileError("The picture is too large for a bitmap file");
+        throw FileError("画像が大きすぎてビットマップファイルにできません。");
     }
 
     std::vector<uint8_t> out;

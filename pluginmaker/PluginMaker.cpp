@@ -170,7 +170,7 @@ int RunPluginMaker(const std::vector<std::string>& args,
         }
     }
     if (paths.empty() || (paths.size() == 1 && startupFolders.empty())) {
-        err << "使い方: porumera --make-plugin 元のフォルダ [プラグインのフォルダ] [--force]\n";
+        err << "使い方: porumera --make-plugin 元のフォルダー [プラグインのフォルダー] [--force]\n";
         return kMakerFailed;
     }
     const std::string output = paths.size() == 2 ? paths[1] : startupFolders.back().Path;
@@ -184,7 +184,7 @@ int RunPluginMaker(const std::vector<std::string>& args,
     }
     const std::string base = PluginBaseName(paths[0]);
     if (base.empty()) {
-        err << "プラグインを作れません: 元のフォルダの名前からファイル名を決められません\n";
+        err << "プラグインを作れません: 元のフォルダーの名前からファイル名を決められません\n";
         return kMakerFailed;
     }
 
@@ -208,7 +208,7 @@ int RunPluginMaker(const std::vector<std::string>& args,
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
-        err << "プラグインを作れません: フォルダ " << output << " を作れません\n";
+        err << "プラグインを作れません: フォルダー " << output << " を作れません\n";
         return kMakerFailed;
     }
 

@@ -20,11 +20,37 @@ struct Folder {
 
 [[noreturn]] void Fail(const QString& text) { throw SourceError(text.toStdString()); }
 
+// Why Qt's reader failed, in Japanese: its own texts are English.
+QString ReaderFailure(const QImageReader& reader, const QString& path) {
+    switch (reader.error()) {
+    case QImageReader::FileNotFoundError: return QStringLiteral("ファイルがありません");
+    case QImageReader::DeviceError: return QStringLiteral("ファイルを読み込めません");
+    case QImageReader::UnsupportedFormatError: return QStringLiteral("PNG 画像ではありません");
+    default: break;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("ファイルを読み込めません");
+    if (file.read(8) != QByteArrayLiteral("\x89PNG\r\n\x1a\n")) {
+        return QStringLiteral("PNG 画像ではありません");
+    }
+    // Qt refuses a picture whose pixels would pass its allocation limit before reading them.
+    const QSize size = reader.size();
+    const int limitMb = QImageReader::allocationLimit();
+    if (size.isValid() && limitMb > 0 &&
+        qint64{size.width()} * size.height() * 4 > qint64{limitMb} << 20) {
+        return QStringLiteral("%1×%2 画素は大きすぎます（読める上限は %3 MB）")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(limitMb);
+    }
+    return QStringLiteral("画像のデータが壊れています");
+}
+
 QImage ReadPng(const Folder& f, const QString& rel) {
     QImageReader reader(f.Abs(rel), "png");
     QImage image = reader.read();
     if (image.isNull()) {
-        Fail(QStringLiteral("%1 を PNG 画像として読めません（%2）").arg(rel, reader.errorString()));
+        Fail(QStringLiteral("%1 を PNG 画像として読めません（%2）").arg(rel, ReaderFailure(reader, f.Abs(rel))));
     }
     return image;
 }
@@ -59,7 +85,7 @@ std::optional<bool> AnimatedLayout(const Folder& f, const QString& dir) {
         folders = folders || f.IsDir(dir + QStringLiteral("/variant%1").arg(v));
     }
     if (files && folders) {
-        Fail(QStringLiteral("%1 に variantN.png と variantN フォルダが混在しています").arg(dir));
+        Fail(QStringLiteral("%1 に variantN.png と variantN フォルダーが混在しています").arg(dir));
     }
     if (!files && !folders) return std::nullopt;
     return folders;
@@ -67,10 +93,10 @@ std::optional<bool> AnimatedLayout(const Folder& f, const QString& dir) {
 
 SourceTool ReadTool(const Folder& f, int index) {
     const QString dir = QStringLiteral("tool%1").arg(index);
-    if (!f.IsDir(dir)) Fail(QStringLiteral("%1 フォルダがありません").arg(dir));
+    if (!f.IsDir(dir)) Fail(QStringLiteral("%1 フォルダーがありません").arg(dir));
     const std::optional<bool> animated = AnimatedLayout(f, dir);
     if (!animated) {
-        Fail(QStringLiteral("%1 に variant1.png（一コマのツール）も variant1 フォルダ（動くツール）も"
+        Fail(QStringLiteral("%1 に variant1.png（一コマのツール）も variant1 フォルダー（動くツール）も"
                             "ありません")
                  .arg(dir));
     }
@@ -79,7 +105,7 @@ SourceTool ReadTool(const Folder& f, int index) {
     if (tool.animated) {
         std::vector<std::vector<QImage>> variants;
         if (!f.IsDir(dir + QStringLiteral("/variant1"))) {
-            Fail(QStringLiteral("%1/variant1 フォルダがありません").arg(dir));
+            Fail(QStringLiteral("%1/variant1 フォルダーがありません").arg(dir));
         }
         for (int v = 1; v <= kVariants; ++v) {
             const QString vdir = dir + QStringLiteral("/variant%1").arg(v);
@@ -113,7 +139,7 @@ SourceTool ReadTool(const Folder& f, int index) {
         }
     }
     const QString last = sub + QStringLiteral("/variant8");
-    if (!f.IsDir(last)) Fail(QStringLiteral("%1 フォルダがありません").arg(last));
+    if (!f.IsDir(last)) Fail(QStringLiteral("%1 フォルダーがありません").arg(last));
     const std::vector<QImage> frames = ReadFrames(f, last);
     tool.patterns.insert(tool.patterns.end(), frames.begin(), frames.end());
     return tool;
@@ -130,7 +156,7 @@ QByteArray ReadSmallFile(const Folder& f, const QString& rel) {
 PluginSource ReadPluginSource(const std::string& folder) {
     const Folder f{QDir(QFile::decodeName(folder.c_str()))};
     if (!QFileInfo(f.root.path()).isDir()) {
-        Fail(QStringLiteral("元のフォルダ %1 がありません").arg(f.root.path()));
+        Fail(QStringLiteral("元のフォルダー %1 がありません").arg(f.root.path()));
     }
     PluginSource source;
     if (!f.IsFile(QStringLiteral("title.txt"))) Fail(QStringLiteral("title.txt がありません"));

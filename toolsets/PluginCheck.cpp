@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/PictureCollection.h"
+#include "platform/SystemErrorText.h"
 #include "toolsets/PluginScan.h"
 
 namespace {
@@ -128,8 +129,8 @@ int CheckFolder(const PluginFolder& folder, int& setCount, std::ostream& out) {
     }
     const std::vector<std::string> names = ListPluginDescriptions(dir, &ec);
     if (ec) {
-        out << "プラグインフォルダー「" << dir << "」: フォルダーとして読めません: " << ec.message()
-            << "\n";
+        out << "プラグインフォルダー「" << dir << "」: フォルダーとして読めません: "
+            << plm::ReadErrorReason(ec.value()) << "\n";
         return 2;
     }
     out << "プラグインフォルダー「" << dir << "」\n";

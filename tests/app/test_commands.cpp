@@ -94,7 +94,7 @@ TEST_F(Commands, YesThenFailedSaveOpensNothing) {
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[1].text,
               QStringLiteral("「") + appDir +
-                  QStringLiteral("missing/kept.jpg」を保存できませんでした。\n保存先のフォルダがありません。"));
+                  QStringLiteral("missing/kept.jpg」を保存できませんでした。\n保存先のフォルダーがありません。"));
     EXPECT_TRUE(main->Modified());
     EXPECT_EQ(Current(), stroked);
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);

@@ -162,7 +162,7 @@ TEST_F(Exit, FailedSaveKeepsTheProgramRunning) {
         prompts.shown[1].text,
         QStringLiteral("「") + blocked +
             QStringLiteral(
-                ".bmp」を保存できませんでした。\nパスの途中にフォルダでないものがあります。"));
+                ".bmp」を保存できませんでした。\nパスの途中にフォルダーでないものがあります。"));
     EXPECT_EQ(prompts.shown[1].caption, QStringLiteral("ぽるめら"));
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(Now(), before);

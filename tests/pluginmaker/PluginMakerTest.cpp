@@ -306,15 +306,17 @@ struct BadCase {
 
 const BadCase kBadCases[] = {
     {"no title", [](const Source& s) { fs::remove(fs::path(s.Path()) / "title.txt"); }, "title.txt がありません"},
-    {"no tool 4", [](const Source& s) { fs::remove_all(fs::path(s.Path()) / "tool4"); }, "tool4 フォルダがありません"},
+    {"no tool 4", [](const Source& s) { fs::remove_all(fs::path(s.Path()) / "tool4"); }, "tool4 フォルダーがありません"},
     {"pictures and folders mixed", [](const Source& s) { s.Animated(2, 2, 1); },
-     "tool2 に variantN.png と variantN フォルダが混在しています"},
+     "tool2 に variantN.png と variantN フォルダーが混在しています"},
     {"animated subtractive beside variant 8",
      [](const Source& s) { s.Animated(4, 1, 1, "/subtractive"); }, "variant8 だけを置けます"},
     {"animated without frame 1", [](const Source& s) {
          fs::remove(fs::path(s.Path()) / "tool3/variant5/frame1.png"); }, "tool3/variant5/frame1.png がありません"},
     {"not a PNG", [](const Source& s) { s.Text("tool5/variant1.png", "GIF89a"); },
-     "tool5/variant1.png を PNG 画像として読めません"},
+     "tool5/variant1.png を PNG 画像として読めません（PNG 画像ではありません）"},
+    {"a damaged PNG", [](const Source& s) { s.Text("tool5/variant1.png", "\x89PNG\r\n\x1a\nIHDR"); },
+     "tool5/variant1.png を PNG 画像として読めません（画像のデータが壊れています）"},
     {"size out of range", [](const Source& s) { s.Text("size.txt", "4 4"); }, "size.txt"},
     {"size not numbers", [](const Source& s) { s.Text("size.txt", "big"); }, "size.txt"},
 };

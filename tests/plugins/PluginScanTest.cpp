@@ -48,7 +48,8 @@ struct ScanCase {
     std::vector<std::string> announced;                            // beforeEach, in order
     std::function<void(const ToolTable&, const Pages&)> check;
     int checkStatus;                        // RunPluginCheck's result
-    std::vector<std::string> checkLines;    // lines the checker prints, among others
+    std::vector<std::string> checkLines;    // lines the checker prints, among others; "{plugin}/"
+                                            // stands for the plug-in folder
     bool noPluginFolder = false;
 };
 
@@ -249,7 +250,8 @@ const std::vector<ScanCase>& Cases() {
          {"a.plp"},
          ExpectUntouched,
          1,
-         {"「a.plp」: 追加されません: D4 をビットマップとして読めません"}},
+         {"「a.plp」: 追加されません: D4 をビットマップとして読めません",
+          "    ビットマップとして読めません: 「{plugin}/a4.dat」: Windows ビットマップではありません"}},
         {"an unreadable bitmap, then a good set: the good one added at the page the bad one missed",
          {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "T1=1\r\nM1=1\r\nW1=7\r\n"},
           {"b.plp", "[PLMPLUGIN]\r\n" + SevenKeys("b")}},
@@ -419,7 +421,10 @@ TEST_P(PluginScanTable, ScanAndCheck) {
     std::vector<std::string> lines;
     std::istringstream in(out.str());
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    for (const std::string& want : c.checkLines) {
+    for (std::string want : c.checkLines) {
+        if (const std::size_t at = want.find("{plugin}/"); at != std::string::npos) {
+            want.replace(at, 9, dir.PluginDir());
+        }
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end())
             << "missing line: " << want << "\nin:\n" << out.str();
     }
@@ -488,7 +493,8 @@ TEST(PluginCheck, UnreadableFolderAndDescription) {
     fs::permissions(dir.PluginDir() + "a.plp", fs::perms::none);
     const CheckRun description = RunCheckUnprivileged(dir.PluginDir());
     EXPECT_EQ(description.status, 1) << description.out;
-    EXPECT_NE(description.out.find("「a.plp」: 追加されません: 説明ファイルを読めません: "),
+    EXPECT_NE(description.out.find("「a.plp」: 追加されません: 説明ファイルを読めません: 「" +
+                                   dir.PluginDir() + "a.plp」を読めません。読む権限がありません。\n"),
               std::string::npos)
         << description.out;
     EXPECT_EQ(description.out.find("7 つのファイルのうち"), std::string::npos) << description.out;
@@ -496,7 +502,8 @@ TEST(PluginCheck, UnreadableFolderAndDescription) {
     fs::permissions(dir.PluginDir(), fs::perms::none);
     const CheckRun folder = RunCheckUnprivileged(dir.PluginDir());
     EXPECT_EQ(folder.status, 2) << folder.out;
-    EXPECT_NE(folder.out.find("」: フォルダーとして読めません"), std::string::npos) << folder.out;
+    EXPECT_NE(folder.out.find("」: フォルダーとして読めません: 読む権限がありません。\n"), std::string::npos)
+        << folder.out;
     fs::permissions(dir.PluginDir(), fs::perms(0755));
 }
 

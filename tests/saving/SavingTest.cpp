@@ -244,9 +244,11 @@ TEST_F(Saving, SomethingInTheWayFailsNamingTheFile) {
         std::string reason;
     };
     const Case cases[] = {
-        {File("folder.bmp"), "同じ名前のフォルダがあります。"},
-        {File("plain") + "/inside.bmp", "パスの途中にフォルダでないものがあります。"},
-        {File("missing") + "/inside.bmp", "保存先のフォルダがありません。"},
+        {File("folder.bmp"), "同じ名前のフォルダーがあります。"},
+        {File("plain") + "/inside.bmp", "パスの途中にフォルダーでないものがあります。"},
+        {File("missing") + "/inside.bmp", "保存先のフォルダーがありません。"},
+        // A folder that exists but takes no files is not called missing.
+        {"/proc/picture.bmp", "このフォルダーにはファイルを保存できません。"},
         {"/dev/null", "通常のファイルではありません。"},
     };
     for (const Case& c : cases)
