@@ -37,6 +37,7 @@ class RecoveryOffer : public ::testing::TestWithParam<OfferCase> {};
 TEST_P(RecoveryOffer, AnswerDecidesBetweenTheCopyAndTheFile) {
     const OfferCase& c = GetParam();
     testsupport::TempDir dir("plm-offer");
+    const std::string before = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
     ::setenv("XDG_STATE_HOME", (dir.Path() / "state").c_str(), 1);
     const fs::path records = dir.Path() / "state" / "porumera";
     fs::create_directories(records);
@@ -49,7 +50,11 @@ TEST_P(RecoveryOffer, AnswerDecidesBetweenTheCopyAndTheFile) {
     plm::test::ScriptedPrompts prompts;
     prompts.answers = {c.answer};
     OfferRecoveries(nullptr, prompts);
-    ::unsetenv("XDG_STATE_HOME");
+    if (before.empty()) {
+        ::unsetenv("XDG_STATE_HOME");
+    } else {
+        ::setenv("XDG_STATE_HOME", before.c_str(), 1);
+    }
 
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_TRUE(prompts.shown[0].question);
