@@ -408,8 +408,9 @@ private:
             ::fsync(fd) != 0) {
             fail(errno, haveOld);
         }
-        if (guard.Close() != 0) Fail(errno);
+        // Flushed: the copy has served, whatever the close says.
         DropCopy(kept);
+        if (guard.Close() != 0) Fail(errno);
     }
 
     // The copy, beside the target where its folder may be written (the same disk, which has

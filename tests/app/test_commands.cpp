@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <zlib.h>
+
 #include "picturefiles/JpegCodec.h"
 #include "picturefiles/PictureCodec.h"
 #include "tests/app/MainFormFixture.h"
@@ -408,6 +410,38 @@ TEST_F(NoPicture, SaveQuestionYesSaysSoThenOpens) {
     EXPECT_EQ(prompts.shown[1].text, QStringLiteral("保存する画像がありません"));
     EXPECT_TRUE(prompts.dialogsRun.empty());
     EXPECT_EQ(Current().Width(), 120);
+}
+
+// A PNG whose header claims 100000 × 40000 RGB pixels (12 GB of rows) over an empty image
+// data chunk: refused as too large, at once, whatever memory the machine has; the picture on
+// screen stays.
+TEST_F(Commands, PngClaimingGigabytesIsRefusedAsTooLarge) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        const auto put32 = [&](uint32_t v) {
+            for (int s = 24; s >= 0; s -= 8) png += static_cast<char>(v >> s & 0xFF);
+        };
+        put32(static_cast<uint32_t>(data.size()));
+        const std::string body = type + data;
+        png += body;
+        put32(static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    chunk("IHDR", std::string("\0\x01\x86\xA0\0\0\x9C\x40\x08\x02\0\0\0", 13));
+    chunk("IDAT", "");
+    chunk("IEND", "");
+    QFile f(appDir + "bomb.png");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png.data(), static_cast<qint64>(png.size()));
+    f.close();
+    main->PictureBudget = [] { return UINT64_MAX; };
+    const plm::Surface before = Current();
+    main->FileName = appDir + "bomb.png";
+    main->OpenPicture();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("画像が大きすぎるため、メモリが足りず開けません"));
+    EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("警告"));
+    EXPECT_EQ(Current(), before);
 }
 
 }  // namespace
