@@ -8,9 +8,9 @@
 #include "platform/Surface.h"
 
 // The filtered image data libpng may inflate and unfilter for one picture: about a second of
-// decoding here (some 390 MB a second, whatever the shape), and more than any real picture
-// holds (a 128-megapixel RGB photo, or 64 megapixels at 16 bits). Zeros compress a
-// thousandfold, so without it a 4 MB file could keep the window frozen for many seconds.
+// decoding here (some 380 MB a second, whatever the shape), room for a 128-megapixel RGB
+// photo or 64 megapixels at 16 bits. Zeros compress a thousandfold, so without it a 4 MB
+// file could keep the window frozen for ten seconds and more.
 inline constexpr uint64_t MaxPngImageBytes = uint64_t{384} << 20;
 
 // The PNG reduced as DecodePicture describes (nearest neighbour; only the rows taken are
