@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/PictureCollection.h"
+#include "stamp/PictureCollection.h"
 #include "toolsets/PluginScan.h"
 
 namespace {

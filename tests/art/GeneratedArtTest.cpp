@@ -11,7 +11,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
-#include "platform/PictureCollection.h"
+#include "stamp/PictureCollection.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "platform/Bitmap.h"
 #include "tests/e2e/E2e.h"
-#include "tests/platform/PatternOracle.h"
+#include "tests/stamp/PatternOracle.h"
 
 namespace e2e {
 

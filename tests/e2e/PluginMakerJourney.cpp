@@ -9,7 +9,7 @@
 
 #include "platform/Bitmap.h"
 #include "tests/e2e/E2e.h"
-#include "tests/platform/PatternOracle.h"
+#include "tests/stamp/PatternOracle.h"
 
 namespace {
 

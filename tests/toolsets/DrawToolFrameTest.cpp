@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "canvas/DrawToolFrame.h"
-#include "tests/platform/PatternOracle.h"
-#include "tests/platform/RandomSheets.h"
+#include "tests/stamp/PatternOracle.h"
+#include "tests/stamp/RandomSheets.h"
 
 using plm::Blend;
 using plm::Rect;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/PatternKernels.h"
 #include "platform/Rect.h"
 #include "platform/Surface.h"
+#include "stamp/PatternKernels.h"
 
 namespace randomsheets {
 

@@ -1,4 +1,4 @@
-#include "platform/PictureCollection.h"
+#include "stamp/PictureCollection.h"
 
 #include <exception>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/PatternDraw.h"
 #include "platform/Surface.h"
+#include "stamp/PatternDraw.h"
 
 namespace plm {
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/PatternKernelLoops.h"
+#include "stamp/PatternKernelLoops.h"
 
 namespace plm::kernels {
 

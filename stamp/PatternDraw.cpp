@@ -1,4 +1,4 @@
-#include "platform/PatternDraw.h"
+#include "stamp/PatternDraw.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/PatternKernelLoops.h"
+#include "stamp/PatternKernelLoops.h"
 
 namespace plm {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/PatternDraw.h"
 #include "platform/Rect.h"
 #include "platform/Surface.h"
+#include "stamp/PatternDraw.h"
 
 namespace oracle {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/PictureCollection.h"
+#include "stamp/PictureCollection.h"
 
 using plm::PictureCollectionItem;
 using plm::Rect;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/PatternKernels.h"
+#include "stamp/PatternKernels.h"
 
 namespace plm::kernels {
 

@@ -13,11 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace plm::kernels {
+#include "stamp/PixelBlend.h"
 
-// Scale factor of a pass: alpha >= 255 uses the source as is, which (s * 256) >> 8 gives
-// exactly; 0 means the pass is absent.
-static inline int ScaleOf(int alpha, bool on) { return !on ? 0 : alpha >= 255 ? 256 : alpha; }
+namespace plm::kernels {
 
 struct Kernels {
     // subOut/addOut[j] from subSrc/addSrc[j], j < n, with scale factors from ScaleOf.
@@ -53,48 +51,15 @@ KernelLevel BestKernelLevel();
 
 const Kernels& Avx2Kernels();
 
-// Plain versions, also the tails of the vector loops. Internal linkage, so each unit keeps
-// its own code for its own instruction set.
-static inline uint32_t ScalePixel(uint32_t s, int scale) {
-    const uint32_t a = static_cast<uint32_t>(scale);
-    return ((((s >> 16) & 0xFF) * a >> 8) << 16) | ((((s >> 8) & 0xFF) * a >> 8) << 8) |
-           ((s & 0xFF) * a >> 8);
-}
-
-static inline void PreparePixel(uint32_t subSrc, uint32_t addSrc, int subScale, int addScale,
-                                uint32_t& subOut, uint32_t& addOut) {
-    const uint32_t s = subSrc & 0x00FFFFFFu, t = addSrc & 0x00FFFFFFu;
-    const bool subOn = subScale != 0 && s != 0, addOn = addScale != 0 && t != 0;
-    subOut = (subOn ? ScalePixel(s, subScale) : 0u) | (subOn || addOn ? 0xFF000000u : 0u);
-    addOut = addOn ? ScalePixel(t, addScale) : 0u;
-}
-
+// Plain row versions, also the tails of the vector loops.
 static inline void PreparePlain(const uint32_t* subSrc, const uint32_t* addSrc, int n, int subScale,
                                 int addScale, uint32_t* subOut, uint32_t* addOut) {
     for (int j = 0; j < n; ++j)
         PreparePixel(subSrc[j], addSrc[j], subScale, addScale, subOut[j], addOut[j]);
 }
 
-static inline uint32_t SaturateBytes(uint32_t d, uint32_t sub, uint32_t add) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int v =
-            static_cast<int>((d >> shift) & 0xFF) - static_cast<int>((sub >> shift) & 0xFF);
-        const int w = (v < 0 ? 0 : v) + static_cast<int>((add >> shift) & 0xFF);
-        out |= static_cast<uint32_t>(w > 255 ? 255 : w) << shift;
-    }
-    return out;
-}
-
 static inline void BlendPlain(uint32_t* dst, const uint32_t* sub, const uint32_t* add, int n) {
     for (int i = 0; i < n; ++i) dst[i] = SaturateBytes(dst[i], sub[i], add[i]);
-}
-
-static inline void PrepareBlendPixel(uint32_t& d, uint32_t subSrc, uint32_t addSrc, int subScale,
-                                     int addScale) {
-    uint32_t sub = 0, add = 0;
-    PreparePixel(subSrc, addSrc, subScale, addScale, sub, add);
-    d = SaturateBytes(d, sub, add);
 }
 
 static inline void PrepareBlendPlain(uint32_t* dst, const uint32_t* subSrc, const uint32_t* addSrc,

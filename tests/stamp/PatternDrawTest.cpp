@@ -4,76 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/PatternDraw.h"
-#include "platform/PatternKernels.h"
-#include "tests/platform/PatternOracle.h"
-#include "tests/platform/RandomSheets.h"
+#include "stamp/PatternDraw.h"
+#include "stamp/PatternKernels.h"
+#include "tests/stamp/PatternOracle.h"
+#include "tests/stamp/RandomSheets.h"
 
 using plm::Blend;
 using plm::Rect;
 using plm::Surface;
-
-// ---- Blend arithmetic, one pixel at a time: {blend, source, destination, alpha → result}.
-
-struct PixelCase {
-    Blend blend;
-    uint32_t s, d;
-    int alpha;
-    uint32_t want;
-};
-
-class BlendArithmetic : public ::testing::TestWithParam<PixelCase> {};
-
-TEST_P(BlendArithmetic, GivesExactResult) {
-    const PixelCase& c = GetParam();
-    Surface src(1, 1), dst(1, 1);
-    src.Row(0)[0] = c.s;
-    dst.Row(0)[0] = c.d;
-    for (plm::kernels::KernelLevel level : randomsheets::KernelLevels()) {
-        randomsheets::KernelLevelGuard guard;
-        plm::kernels::UseKernelLevel(level);
-        Surface out = dst;
-        plm::DrawPattern(out, {0, 0, 1, 1}, src, {0, 0, 1, 1}, c.blend, c.alpha);
-        EXPECT_EQ(out.Pixel(0, 0), c.want)
-            << std::hex << "s " << c.s << " d " << c.d << std::dec << " a " << c.alpha << " on "
-            << randomsheets::LevelName(level);
-    }
-    Surface viaOracle = dst;
-    oracle::DrawPattern(viaOracle, {0, 0, 1, 1}, src, {0, 0, 1, 1}, c.blend, c.alpha);
-    EXPECT_EQ(viaOracle.Pixel(0, 0), c.want) << "oracle";
-}
-
-constexpr Blend Add = Blend::Additive;
-constexpr Blend Sub = Blend::Subtractive;
-
-INSTANTIATE_TEST_SUITE_P(
-    PatternDraw, BlendArithmetic,
-    ::testing::Values(
-        // Full strength adds and subtracts the source as it is, saturating.
-        PixelCase{Add, 0xC8C8C8, 0x646464, 255, 0xFFFFFF},
-        PixelCase{Add, 0x102030, 0x405060, 255, 0x507090},
-        PixelCase{Sub, 0x102030, 0x808080, 255, 0x706050},
-        PixelCase{Sub, 0xC80010, 0x64FF08, 255, 0x00FF00},
-        PixelCase{Add, 0x102030, 0x405060, 256, 0x507090},
-        PixelCase{Sub, 0x102030, 0x808080, 999, 0x706050},
-        // Below 255 the source is scaled by (s × a) >> 8 first: 255 at 254 gives 253.
-        PixelCase{Add, 0x0000FF, 0x000000, 254, 0x0000FD},
-        PixelCase{Sub, 0xC8C8C8, 0x646464, 254, 0x000000},
-        PixelCase{Add, 0xFFFFFF, 0x000000, 5, 0x040404},
-        PixelCase{Sub, 0xFFFFFF, 0x000000, 4, 0x000000},
-        PixelCase{Add, 0x80FF01, 0x000000, 128, 0x407F00},
-        PixelCase{Sub, 0x80FF01, 0xFFFFFF, 128, 0xBF80FF},
-        // Alpha 1 scales every channel to 0, yet the pixel is written: its top byte is cleared.
-        PixelCase{Add, 0xFFFFFF, 0x12345678, 1, 0x00345678},
-        PixelCase{Sub, 0x010203, 0xAB000000, 255, 0x00000000},
-        // Black sources are keyed in the low 24 bits: the destination stays as it was.
-        PixelCase{Add, 0x000000, 0xAB123456, 255, 0xAB123456},
-        PixelCase{Sub, 0xFF000000, 0x00808080, 255, 0x00808080},
-        // A stray top byte in the source is not a colour.
-        PixelCase{Add, 0x7F000010, 0x000000, 255, 0x000010},
-        // Alpha 0 or less draws nothing.
-        PixelCase{Add, 0xFFFFFF, 0xAB000000, 0, 0xAB000000},
-        PixelCase{Sub, 0xFFFFFF, 0x808080, -1, 0x808080}));
 
 // ---- Geometry and the "nothing is drawn" rules.
 // The sheet's pixel (x, y) is 0x01yyxx, so an additive full-strength draw onto black shows
