@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 
 namespace plm {
 

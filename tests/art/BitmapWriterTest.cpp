@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "picturefiles/Bitmap.h"
 #include "platform/AtomicFile.h"
-#include "platform/Bitmap.h"
 
 namespace {
 

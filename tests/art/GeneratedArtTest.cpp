@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "picturefiles/Bitmap.h"
 #include "platform/AtomicFile.h"
-#include "platform/Bitmap.h"
 #include "stamp/PictureCollection.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/bitmap/BmpTestSupport.h"
 
 using namespace bmptest;

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/bitmap/BmpTestSupport.h"
 
 using namespace bmptest;

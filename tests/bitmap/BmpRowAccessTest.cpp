@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/bitmap/BmpTestSupport.h"
 #include "tests/support/TempDir.h"
 

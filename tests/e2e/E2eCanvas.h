@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2e.h"
 #include "tests/stamp/PatternOracle.h"
 

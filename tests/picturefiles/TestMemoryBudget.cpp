@@ -6,9 +6,9 @@
 #include <string>
 
 #include "CodecTestSupport.h"
+#include "picturefiles/Bitmap.h"
 #include "picturefiles/PictureCodec.h"
 #include "picturefiles/PngCodec.h"
-#include "platform/Bitmap.h"
 #include "platform/Errors.h"
 
 using namespace codectest;

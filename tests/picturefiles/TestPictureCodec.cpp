@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "CodecTestSupport.h"
+#include "picturefiles/Bitmap.h"
 #include "picturefiles/PictureCodec.h"
-#include "platform/Bitmap.h"
 #include "platform/Errors.h"
 
 using namespace codectest;

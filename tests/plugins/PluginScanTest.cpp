@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "toolsets/PluginCheck.h"
 #include "toolsets/PluginScan.h"
 

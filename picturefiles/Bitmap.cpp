@@ -21,7 +21,7 @@
 //   clipped to the picture, and pixels the stream skips are black. An RLE stream is decoded
 //   while its rows are read, so its faults surface then (reading the picture whole, or its top
 //   row, always walks the whole stream).
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

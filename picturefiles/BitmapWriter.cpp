@@ -3,8 +3,8 @@
 #include <limits>
 #include <vector>
 
+#include "picturefiles/Bitmap.h"
 #include "platform/AtomicFile.h"
-#include "platform/Bitmap.h"
 
 namespace plm {
 
