@@ -172,19 +172,47 @@ struct BmpReader::Impl {
     bool IsRle() const { return compression == kRle8 || compression == kRle4; }
     const uint8_t* RleBytes(std::size_t n);
     void RleRow(uint64_t stored, uint32_t* out);
+    // What ParseHeaders learns on the way and does not keep.
+    struct HeaderLayout {
+        uint32_t headerSize = 0;
+        std::array<uint8_t, 124> h{};  // the info header
+        uint32_t colours = 0;
+        std::size_t paletteEntry = 4;
+        uint64_t maskBytes = 0;
+    };
     void ParseHeaders();
+    void ReadInfoHeader(HeaderLayout& l);
+    void ReadSizeAndFormat(HeaderLayout& l);
+    void CheckCompression(HeaderLayout& l);
+    void ReadMasks(const HeaderLayout& l);
+    void ReadPalette(const HeaderLayout& l, uint64_t paletteStart);
+    void CheckPixelData(uint64_t size);
     void ConvertRow(std::span<const uint8_t> row, uint32_t* out) const;
 };
 
 void BmpReader::Impl::ParseHeaders() {
     const uint64_t size = src->Size();
+    HeaderLayout l;
+    ReadInfoHeader(l);
+    ReadSizeAndFormat(l);
+    CheckCompression(l);
+    const uint64_t paletteStart = 14 + uint64_t{l.headerSize} + l.maskBytes;
+    ReadMasks(l);
+    if (dataOffset < paletteStart) Bad("the pixel offset points into the headers");
+    if (dataOffset > size) Bad("the pixel offset points past the end of the file");
+    if (bpp <= 8) ReadPalette(l, paletteStart);
+    CheckPixelData(size);
+}
+
+// The file header and the info header, whose size tells its kind.
+void BmpReader::Impl::ReadInfoHeader(HeaderLayout& l) {
     std::vector<uint8_t> buf;
     auto head = src->Bytes(0, 18, buf);
     if (head.size() < 18) Bad("the file is too short");
     if (head[0] != 'B' || head[1] != 'M') Bad("not a Windows bitmap");
     dataOffset = U32(head.data() + 10);
-    const uint32_t headerSize = U32(head.data() + 14);
-    switch (headerSize) {
+    l.headerSize = U32(head.data() + 14);
+    switch (l.headerSize) {
         case 12:
         case 16:
         case 40:
@@ -198,37 +226,40 @@ void BmpReader::Impl::ParseHeaders() {
             Bad("unknown header size");
     }
     std::vector<uint8_t> hbuf;
-    auto hs = src->Bytes(14, headerSize, hbuf);
-    if (hs.size() < headerSize) Bad("the header runs past the end of the file");
+    auto hs = src->Bytes(14, l.headerSize, hbuf);
+    if (hs.size() < l.headerSize) Bad("the header runs past the end of the file");
     // Missing fields of a short OS/2 2.x header read as zero.
-    std::array<uint8_t, 124> h{};
-    std::copy(hs.begin(), hs.end(), h.begin());
+    std::copy(hs.begin(), hs.end(), l.h.begin());
+}
 
+// The picture's size and its pixel format.
+void BmpReader::Impl::ReadSizeAndFormat(HeaderLayout& l) {
     int64_t w = 0, hgt = 0;
-    uint32_t planes = 0, colours = 0;
-    std::size_t paletteEntry = 4;
-    if (headerSize == 12) {
-        w = U16(&h[4]);
-        hgt = U16(&h[6]);
-        planes = U16(&h[8]);
-        bpp = U16(&h[10]);
-        paletteEntry = 3;
+    uint32_t planes = 0;
+    if (l.headerSize == 12) {
+        w = U16(&l.h[4]);
+        hgt = U16(&l.h[6]);
+        planes = U16(&l.h[8]);
+        bpp = U16(&l.h[10]);
+        l.paletteEntry = 3;
     } else {
-        w = I32(&h[4]);
-        hgt = I32(&h[8]);
-        planes = U16(&h[12]);
-        bpp = U16(&h[14]);
-        compression = U32(&h[16]);
-        colours = U32(&h[32]);
+        w = I32(&l.h[4]);
+        hgt = I32(&l.h[8]);
+        planes = U16(&l.h[12]);
+        bpp = U16(&l.h[14]);
+        compression = U32(&l.h[16]);
+        l.colours = U32(&l.h[32]);
     }
     if (planes != 1) Bad("planes must be 1");
     if (w <= 0 || hgt == 0 || hgt == INT32_MIN) Bad("impossible size");
     topDown = hgt < 0;
     width = static_cast<int>(w);
     height = static_cast<int>(topDown ? -hgt : hgt);
+}
 
-    const bool os2v2 = headerSize == 16 || headerSize == 64;
-    uint64_t maskBytes = 0;
+// Only the compressions and bit counts we read; the colour masks after a Windows 3 header.
+void BmpReader::Impl::CheckCompression(HeaderLayout& l) {
+    const bool os2v2 = l.headerSize == 16 || l.headerSize == 64;
     switch (compression) {
         case kRgb:
             if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
@@ -243,22 +274,24 @@ void BmpReader::Impl::ParseHeaders() {
         case kAlphaBitfields:
             // Compression 3 in an OS/2 2.x header is Huffman coding, which we do not read.
             if (os2v2 || (bpp != 16 && bpp != 32)) Bad("unsupported compression");
-            if (headerSize == 40) maskBytes = compression == kBitfields ? 12 : 16;
+            if (l.headerSize == 40) l.maskBytes = compression == kBitfields ? 12 : 16;
             break;
         default:
             Bad("unsupported compression");
     }
+}
 
-    const uint64_t paletteStart = 14 + uint64_t{headerSize} + maskBytes;
+// The colour channels: the file's bit fields, or the fixed layout of the bit count.
+void BmpReader::Impl::ReadMasks(const HeaderLayout& l) {
     if (compression == kBitfields || compression == kAlphaBitfields) {
         std::array<uint8_t, 12> m{};
-        if (headerSize == 40) {
+        if (l.headerSize == 40) {
             std::vector<uint8_t> mbuf;
             auto ms = src->Bytes(14 + 40, 12, mbuf);
             if (ms.size() < 12) Bad("the colour masks run past the end of the file");
             std::copy(ms.begin(), ms.end(), m.begin());
         } else {
-            std::copy(h.begin() + 40, h.begin() + 52, m.begin());
+            std::copy(l.h.begin() + 40, l.h.begin() + 52, m.begin());
         }
         red = Channel(U32(&m[0]));
         green = Channel(U32(&m[4]));
@@ -273,25 +306,25 @@ void BmpReader::Impl::ParseHeaders() {
         blue = Channel(0xFF);
     }
     plainMasks = red.mask == 0xFF0000 && green.mask == 0xFF00 && blue.mask == 0xFF;
+}
 
-    if (dataOffset < paletteStart) Bad("the pixel offset points into the headers");
-    if (dataOffset > size) Bad("the pixel offset points past the end of the file");
-
-    if (bpp <= 8) {
-        uint64_t n = uint64_t{1} << bpp;
-        if (colours != 0) n = std::min<uint64_t>(n, colours);
-        // The palette ends where the pixels begin (OS/2 files give no count at all).
-        n = std::min<uint64_t>(n, (dataOffset - paletteStart) / paletteEntry);
-        if (n == 0) Bad("no palette");
-        std::vector<uint8_t> pbuf;
-        auto p = src->Bytes(paletteStart, static_cast<std::size_t>(n * paletteEntry), pbuf);
-        if (p.size() < n * paletteEntry) Bad("the palette runs past the end of the file");
-        for (std::size_t i = 0; i < n; ++i) {
-            const uint8_t* e = p.data() + i * paletteEntry;
-            palette[i] = (uint32_t{e[2]} << 16) | (uint32_t{e[1]} << 8) | e[0];
-        }
+void BmpReader::Impl::ReadPalette(const HeaderLayout& l, uint64_t paletteStart) {
+    uint64_t n = uint64_t{1} << bpp;
+    if (l.colours != 0) n = std::min<uint64_t>(n, l.colours);
+    // The palette ends where the pixels begin (OS/2 files give no count at all).
+    n = std::min<uint64_t>(n, (dataOffset - paletteStart) / l.paletteEntry);
+    if (n == 0) Bad("no palette");
+    std::vector<uint8_t> pbuf;
+    auto p = src->Bytes(paletteStart, static_cast<std::size_t>(n * l.paletteEntry), pbuf);
+    if (p.size() < n * l.paletteEntry) Bad("the palette runs past the end of the file");
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint8_t* e = p.data() + i * l.paletteEntry;
+        palette[i] = (uint32_t{e[2]} << 16) | (uint32_t{e[1]} << 8) | e[0];
     }
+}
 
+// The pixel data must be able to back the size the header claims.
+void BmpReader::Impl::CheckPixelData(uint64_t size) {
     rowBytes = (static_cast<uint64_t>(width) * static_cast<uint64_t>(bpp) + 7) / 8;
     stride = (rowBytes + 3) / 4 * 4;
     const uint64_t avail = size - dataOffset;
