@@ -18,7 +18,7 @@
 #include "picturefiles/PictureCodec.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
-#include "tests/saving/SaveSupport.h"
+#include "tests/picturefiles/SaveSupport.h"
 #include "tests/support/Mounted.h"
 #include "tests/support/TempDir.h"
 

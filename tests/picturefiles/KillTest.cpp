@@ -14,7 +14,7 @@
 
 #include "picturefiles/PictureCodec.h"
 #include "platform/Errors.h"
-#include "tests/saving/SaveSupport.h"
+#include "tests/picturefiles/SaveSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "picturefiles/Bitmap.h"
-#include "tests/bitmap/BmpTestSupport.h"
+#include "tests/picturefiles/BmpTestSupport.h"
 
 using namespace bmptest;
 

@@ -177,6 +177,6 @@ TEST(WritePicture, PictureTooWideForJpegIsRefusedInJapanese) {
     EXPECT_EQ(DecodePicture(dir.File("wide.bmp")).Width(), 1200);
 }
 
-// Links, modes, long names, full and read-only disks: tests/saving.
+// Links, modes, long names, full and read-only disks: SavingTest.cpp.
 
 }  // namespace

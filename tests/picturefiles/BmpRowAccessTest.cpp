@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "picturefiles/Bitmap.h"
-#include "tests/bitmap/BmpTestSupport.h"
+#include "tests/picturefiles/BmpTestSupport.h"
 #include "tests/support/TempDir.h"
 
 using namespace bmptest;

@@ -11,7 +11,7 @@
 
 #include "picturefiles/PictureCodec.h"
 #include "platform/Errors.h"
-#include "tests/saving/SaveSupport.h"
+#include "tests/picturefiles/SaveSupport.h"
 
 int main(int argc, char** argv) {
     if (argc < 5) return 2;

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "picturefiles/Bitmap.h"
-#include "tests/bitmap/BmpTestSupport.h"
+#include "tests/picturefiles/BmpTestSupport.h"
 
 using namespace bmptest;
 
