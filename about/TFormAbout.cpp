@@ -14,7 +14,7 @@
 
 #include "about/ArtImage.h"
 #include "about/THTLabel.h"
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 
 const char* const kWebAddress = "http://porumera.example.org/";
 

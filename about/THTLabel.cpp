@@ -7,40 +7,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
-
-#include <string>
 
 #include "platform/IniFile.h"
-#include "platform/Registry.h"
 
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Microsoft\\Internet Explorer\\Settings";
-constexpr const char* kDefaultLink = "0,0,255";
-constexpr const char* kDefaultHover = "255,0,0";
-constexpr const char* kDefaultVisited = "255,0,255";
-constexpr const char* kDefaultHoverFlag = "no";
-
-THTLabel::Settings g_settings{*ParseColorText(kDefaultLink), *ParseColorText(kDefaultHover),
-                              *ParseColorText(kDefaultVisited), false};
-// The pointer is over a label; one state for all labels.
-bool g_hovered = false;
-
-std::string ReadSetting(const char* name, const char* def) {
-    return plm::Registry::ReadString(plm::RegistryRoot::CurrentUser, kSettingsKey, name)
-        .value_or(def);
-}
-
-uint32_t ReadColorSetting(const char* name, const char* def) {
-    return ParseColorText(ReadSetting(name, def)).value_or(*ParseColorText(def));
-}
-
-std::optional<std::string> ReadClassDefault(const std::string& key) {
-    return plm::Registry::ReadString(plm::RegistryRoot::ClassesRoot, key, "");
-}
-
-bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+constexpr const char* kLinkColor = "0,0,255";
+constexpr const char* kHoverColor = "255,0,0";
+constexpr const char* kVisitedColor = "255,0,255";
 
 }  // namespace
 
@@ -69,80 +43,6 @@ QColor ToQColor(uint32_t value) {
                   static_cast<int>((value >> 16) & 0xFF));
 }
 
-QString RemovePlaceholder(QString command) {
-    // At the very start there is no character before the placeholder to take with it.
-    const auto remove = [&command](qsizetype at, qsizetype length) {
-        if (at > 0) {
-            command.remove(at - 1, length + 1);
-        } else {
-            command.remove(0, length);
-        }
-    };
-    const qsizetype quoted = command.indexOf(QStringLiteral("\"%1\""));
-    if (quoted >= 0) {
-        remove(quoted, 4);
-    } else if (const qsizetype bare = command.indexOf(QStringLiteral("%1")); bare >= 0) {
-        remove(bare, 2);
-    }
-    return command;
-}
-
-QStringList SplitCommandLine(const QString& command) {
-    QStringList args;
-    qsizetype i = 0;
-    const qsizetype n = command.size();
-    while (i < n && IsBlank(command[i])) ++i;
-    if (i == n) return args;
-    // The program path: no escapes, quotes only group.
-    QString program;
-    if (command[i] == QLatin1Char('"')) {
-        const qsizetype close = command.indexOf(QLatin1Char('"'), i + 1);
-        program = command.mid(i + 1, close < 0 ? -1 : close - i - 1);
-        i = close < 0 ? n : close + 1;
-    } else {
-        while (i < n && !IsBlank(command[i])) program += command[i++];
-    }
-    args.append(program);
-    for (;;) {
-        while (i < n && IsBlank(command[i])) ++i;
-        if (i == n) break;
-        QString arg;
-        bool quoted = false;
-        while (i < n && (quoted || !IsBlank(command[i]))) {
-            const QChar c = command[i];
-            if (c == QLatin1Char('\\')) {
-                qsizetype slashes = 0;
-                while (i < n && command[i] == QLatin1Char('\\')) {
-                    ++slashes;
-                    ++i;
-                }
-                if (i < n && command[i] == QLatin1Char('"')) {
-                    arg += QString(slashes / 2, QLatin1Char('\\'));
-                    if (slashes % 2 == 1) {
-                        arg += QLatin1Char('"');
-                        ++i;
-                    }
-                } else {
-                    arg += QString(slashes, QLatin1Char('\\'));
-                }
-            } else if (c == QLatin1Char('"')) {
-                if (quoted && i + 1 < n && command[i + 1] == QLatin1Char('"')) {
-                    arg += QLatin1Char('"');
-                    i += 2;
-                } else {
-                    quoted = !quoted;
-                    ++i;
-                }
-            } else {
-                arg += c;
-                ++i;
-            }
-        }
-        args.append(arg);
-    }
-    return args;
-}
-
 bool IsWebAddress(const QString& caption) {
     return caption.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
            caption.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
@@ -157,25 +57,16 @@ QString MailtoAddress(const QString& caption) {
     return address ? QStringLiteral("mailto:") + caption : QString();
 }
 
-const THTLabel::Settings& THTLabel::SharedSettings() { return g_settings; }
-
-bool THTLabel::Hovered() { return g_hovered; }
-
-THTLabel::THTLabel(QWidget* parent) : QLabel(parent) {
-    g_settings.LinkColor = ReadColorSetting("Anchor Color", kDefaultLink);
-    g_settings.HoverColor = ReadColorSetting("Anchor Color Hover", kDefaultHover);
-    g_settings.VisitedColor = ReadColorSetting("Anchor Color Visited", kDefaultVisited);
-    g_settings.HoverUnderline = ReadSetting("Use Anchor Hover Color", kDefaultHoverFlag) == "yes";
+THTLabel::THTLabel(QWidget* parent)
+    : QLabel(parent),
+      settings_{*ParseColorText(kLinkColor), *ParseColorText(kHoverColor),
+                *ParseColorText(kVisitedColor), false} {
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
-    g_hovered = false;
-    fontColor_ = g_settings.LinkColor;
+    fontColor_ = settings_.LinkColor;
     underline_ = font().underline();
 
     UrlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    RunCommand = [](const QString& program, const QStringList& args) {
-        return QProcess::startDetached(program, args);
-    };
 
     menu_ = new QMenu(this);
     openAction_ = menu_->addAction(QStringLiteral("開く(&O)"));
@@ -188,43 +79,25 @@ THTLabel::THTLabel(QWidget* parent) : QLabel(parent) {
 void THTLabel::CopyCaption() { QGuiApplication::clipboard()->setText(text()); }
 
 void THTLabel::Click() {
-    fontColor_ = g_settings.VisitedColor;
+    fontColor_ = settings_.VisitedColor;
     emit clicked();
     const QString caption = text();
     if (IsWebAddress(caption)) {
-        if (UrlOpener && UrlOpener(QUrl(caption))) return;
-        const std::optional<std::string> htmClass = ReadClassDefault(".htm");
-        if (!htmClass) return;
-        RunRegistered(ReadClassDefault(*htmClass + "\\shell\\open\\command"));
+        if (UrlOpener) UrlOpener(QUrl(caption));
         return;
     }
-    if (const std::optional<std::string> mailer =
-            ReadClassDefault("mailto\\shell\\open\\command")) {
-        RunRegistered(mailer);
-        return;
-    }
-    // No mail command registered (never, on Linux): the desktop's URL opener starts the mail
-    // program, as it opens web addresses.
+    // The desktop's URL opener starts the mail program, as it opens web addresses.
     const QString mailto = MailtoAddress(caption);
     if (!mailto.isEmpty() && UrlOpener) UrlOpener(QUrl(mailto));
 }
 
-void THTLabel::RunRegistered(const std::optional<std::string>& command) {
-    if (!command) return;
-    QStringList args = SplitCommandLine(RemovePlaceholder(QString::fromStdString(*command)));
-    if (args.isEmpty() || args.front().isEmpty() || !RunCommand) return;
-    const QString program = args.takeFirst();
-    args.append(text());
-    RunCommand(program, args);
-}
-
 void THTLabel::paintEvent(QPaintEvent*) {
-    if (g_hovered) {
-        fontColor_ = g_settings.HoverColor;
-        if (g_settings.HoverUnderline) underline_ = true;
+    if (hovered_) {
+        fontColor_ = settings_.HoverColor;
+        if (settings_.HoverUnderline) underline_ = true;
     } else {
-        fontColor_ = g_settings.LinkColor;
-        underline_ = !g_settings.HoverUnderline;
+        fontColor_ = settings_.LinkColor;
+        underline_ = !settings_.HoverUnderline;
     }
     QPainter painter(this);
     QFont f = font();
@@ -236,13 +109,13 @@ void THTLabel::paintEvent(QPaintEvent*) {
 }
 
 void THTLabel::enterEvent(QEnterEvent* event) {
-    g_hovered = true;
+    hovered_ = true;
     update();
     QLabel::enterEvent(event);
 }
 
 void THTLabel::leaveEvent(QEvent* event) {
-    g_hovered = false;
+    hovered_ = false;
     update();
     QLabel::leaveEvent(event);
 }

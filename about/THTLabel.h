@@ -1,11 +1,10 @@
 #pragma once
-// A label that looks and behaves like a link in a web page, in the colours of the user's
-// browser settings: clicking it opens its caption (a web address, else an e-mail address, with
-// the registered mail command or else the desktop's mail program).
+// A label that looks and behaves like a link in a web page, in a browser's usual link colours:
+// clicking it opens its caption through the desktop (a web address, else an e-mail address in
+// the desktop's mail program).
 #include <QColor>
 #include <QLabel>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -22,15 +21,6 @@ std::optional<uint32_t> ParseColorText(std::string_view text);
 // The painting colour of such a value (its low three bytes).
 QColor ToQColor(uint32_t value);
 
-// A registered command with its "%1" placeholder removed: a quoted "%1" loses the character
-// before it too (normally a space), five characters in all; else a bare %1 and the character
-// before it.
-QString RemovePlaceholder(QString command);
-// A command line split the way Windows splits one into a program and its arguments: the
-// program path runs to the first blank unless quoted (then it may hold blanks); arguments
-// follow the backslash and quote rules.
-QStringList SplitCommandLine(const QString& command);
-
 // A caption the label opens as a web address: one starting with "http://" or "https://", in
 // any case.
 bool IsWebAddress(const QString& caption);
@@ -43,26 +33,24 @@ class THTLabel : public QLabel {
     Q_OBJECT
 
 public:
-    // Settings shared by every label: the last created label's reading wins.
+    // The link's colours and whether hovering underlines it.
     struct Settings {
         uint32_t LinkColor;
         uint32_t HoverColor;
         uint32_t VisitedColor;
-        bool HoverUnderline;  // "Use Anchor Hover Color" is "yes"
+        bool HoverUnderline;  // underlined only while hovered
     };
-    static const Settings& SharedSettings();
+    const Settings& LinkSettings() const { return settings_; }
 
     explicit THTLabel(QWidget* parent = nullptr);
 
     // The desktop's URL opener; true when it succeeded. Replaced by tests.
     std::function<bool(const QUrl&)> UrlOpener;
-    // Starts a program with arguments, without a shell; true when it started. Replaced by tests.
-    std::function<bool(const QString& program, const QStringList& args)> RunCommand;
 
     QMenu* ContextMenu() const { return menu_; }
     QAction* OpenAction() const { return openAction_; }
     QAction* CopyAction() const { return copyAction_; }
-    static bool Hovered();
+    bool Hovered() const { return hovered_; }
 
     // Visited colour, the ordinary click, then opens the caption.
     void Click();
@@ -80,11 +68,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void RunRegistered(const std::optional<std::string>& command);
-
     QMenu* menu_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* copyAction_ = nullptr;
+    Settings settings_;
+    // The pointer is over the label.
+    bool hovered_ = false;
     // The font's colour and style as painting leaves them (the style persists between paints).
     uint32_t fontColor_ = 0;
     bool underline_ = false;

@@ -33,9 +33,9 @@
 #include "app/RecoveryOffer.h"
 #include "app/WindowSystem.h"
 #include "palette/TToolForm.h"
+#include "picturefiles/Bitmap.h"
 #include "picturefiles/PictureCodec.h"
 #include "picturefiles/SaveExtension.h"
-#include "platform/Bitmap.h"
 #include "toolsets/PluginScan.h"
 
 namespace {

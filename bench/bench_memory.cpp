@@ -31,9 +31,9 @@
 #include <thread>
 #include <vector>
 
+#include "picturefiles/Bitmap.h"
 #include "picturefiles/JpegCodec.h"
 #include "platform/AtomicFile.h"
-#include "platform/Bitmap.h"
 #include "platform/Surface.h"
 
 extern char** environ;

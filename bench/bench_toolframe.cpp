@@ -22,7 +22,7 @@
 #include <ctime>
 
 #include "canvas/DrawToolFrame.h"
-#include "tests/platform/PatternOracle.h"
+#include "tests/stamp/PatternOracle.h"
 #include "toolsets/ToolTable.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/PatternDraw.h"
+#include "stamp/PatternDraw.h"
 
 void DrawToolFrame(const ToolTable& tools, int t, int n, plm::Surface& d, const plm::Rect& r,
                    int o) {

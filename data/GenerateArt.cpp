@@ -15,7 +15,7 @@
 #include "data/SamplePlugin.h"
 #include "data/ToolArt.h"
 #include "data/WindowArt.h"
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 
 namespace {
 

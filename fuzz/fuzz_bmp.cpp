@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::span<const uint8_t> bytes(data, size);

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "picturefiles/Bitmap.h"
 #include "picturefiles/PictureCodec.h"
-#include "platform/Bitmap.h"
 #include "platform/Errors.h"
 
 namespace {

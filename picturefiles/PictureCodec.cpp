@@ -4,12 +4,12 @@
 #include <iterator>
 #include <new>
 
+#include "picturefiles/Bitmap.h"
 #include "picturefiles/JpegCodec.h"
 #include "picturefiles/NearestStretch.h"
 #include "picturefiles/PngCodec.h"
 #include "picturefiles/SaveExtension.h"
 #include "platform/AtomicFile.h"
-#include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/SystemMemory.h"
 

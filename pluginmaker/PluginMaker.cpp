@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "toolsets/PluginCheck.h"

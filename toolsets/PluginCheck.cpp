@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/PictureCollection.h"
 #include "platform/SystemErrorText.h"
+#include "stamp/PictureCollection.h"
 #include "toolsets/PluginScan.h"
 
 namespace {

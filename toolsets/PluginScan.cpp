@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "picturefiles/Bitmap.h"
 #include "platform/AtomicFile.h"
-#include "platform/Bitmap.h"
 #include "platform/IniFile.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureCollection.h"
+#include "stamp/PictureCollection.h"
 
 constexpr int kToolCount = 48;
 constexpr int kSetSize = 6;

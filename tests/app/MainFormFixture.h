@@ -12,7 +12,7 @@
 #include "about/TFormAbout.h"
 #include "app/TMainForm.h"
 #include "palette/TToolForm.h"
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/support/ScriptedPrompts.h"
 
 class MainFormFixture : public ::testing::Test {

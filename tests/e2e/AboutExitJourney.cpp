@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2e.h"
 
 namespace {

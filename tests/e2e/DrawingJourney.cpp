@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2eCanvas.h"
 
 namespace {

@@ -141,7 +141,7 @@ plm::Surface TextReference(XServer& x, const std::string& utf8, int pixelSize) {
     return out;
 }
 std::string TestData(const std::string& relative) {
-    return std::string(PORUMERA_SOURCE_DIR) + "/tests/data/" + relative;
+    return std::string(PORUMERA_SOURCE_DIR) + "/tests/corpus/" + relative;
 }
 
 // ---------------------------------------------------------------------------- XServer

@@ -49,7 +49,7 @@ std::string Argument(const std::string& name, const std::string& fallback);
 
 // The folder of the build under test (porumera, dat/ and the e2e helpers live there).
 std::string BuildDir();
-// A file of the test corpus (tests/data/...).
+// A file of the test corpus (tests/corpus/...).
 std::string TestData(const std::string& relative);
 
 // A top-level window as it stands on the screen: client area in root coordinates (there is

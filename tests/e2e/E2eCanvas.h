@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2e.h"
-#include "tests/platform/PatternOracle.h"
+#include "tests/stamp/PatternOracle.h"
 
 namespace e2e {
 

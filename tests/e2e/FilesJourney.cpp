@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2eCanvas.h"
 
 namespace {

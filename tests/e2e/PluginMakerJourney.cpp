@@ -7,9 +7,9 @@
 #include <QBuffer>
 #include <QImage>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2e.h"
-#include "tests/platform/PatternOracle.h"
+#include "tests/stamp/PatternOracle.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // progress texts, compared with Qt's own label drawing the same texts.
 #include <gtest/gtest.h>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2e.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "platform/IniFile.h"
 #include "tests/e2e/E2e.h"
 

@@ -100,7 +100,7 @@ gone() {  # title: waits until no such window is visible
 
 # The picture: the libjpeg test photograph, enlarged so the palette fits over it.
 mkdir -m 777 "$work/pictures"
-convert "$src/tests/data/jpeg/libjpeg-turbo/testorig.jpg" -resize 640x420! "BMP3:$work/pictures/photo.bmp"
+convert "$src/tests/corpus/jpeg/libjpeg-turbo/testorig.jpg" -resize 640x420! "BMP3:$work/pictures/photo.bmp"
 chmod 644 "$work/pictures/photo.bmp"
 
 # The user's plug-in: a copy of the second built-in set under other names.

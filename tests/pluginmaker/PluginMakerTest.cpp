@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "platform/IniFile.h"
 #include "pluginmaker/PluginMaker.h"
 #include "tests/support/TempDir.h"

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "canvas/DrawToolFrame.h"
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/support/TempDir.h"
 #include "toolsets/ToolTable.h"
 

@@ -1,0 +1,244 @@
+#include "stamp/PatternDraw.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "stamp/PatternKernelLoops.h"
+
+namespace plm {
+
+namespace kernels {
+
+namespace {
+
+#if defined(__SSE2__)
+struct Sse2 {
+    using Reg = __m128i;
+    static constexpr int kLanes = 4;
+    static Reg Load(const uint32_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    static void Store(uint32_t* p, Reg v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static Reg Zero() { return _mm_setzero_si128(); }
+    static Reg Set32(int32_t v) { return _mm_set1_epi32(v); }
+    static Reg Set16(int16_t v) { return _mm_set1_epi16(v); }
+    static Reg And(Reg a, Reg b) { return _mm_and_si128(a, b); }
+    static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
+    static Reg AndNot(Reg a, Reg b) { return _mm_andnot_si128(a, b); }
+    static Reg EqZero32(Reg a) { return _mm_cmpeq_epi32(a, _mm_setzero_si128()); }
+    static Reg UnpackLo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
+    static Reg UnpackHi8(Reg a, Reg b) { return _mm_unpackhi_epi8(a, b); }
+    static Reg MulhiU16(Reg a, Reg b) { return _mm_mulhi_epu16(a, b); }
+    static Reg PackUs16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
+    static Reg SubsU8(Reg a, Reg b) { return _mm_subs_epu8(a, b); }
+    static Reg AddsU8(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
+};
+#endif
+
+constexpr Kernels kPlain{PreparePlain, BlendPlain, nullptr, PrepareBlendPlain, nullptr};
+#if defined(__SSE2__)
+constexpr Kernels kSse2{PrepareLanes<Sse2>, BlendLanes<Sse2>, nullptr, PrepareBlendLanes<Sse2>,
+                        nullptr};
+#else
+constexpr Kernels kSse2 = kPlain;
+#endif
+
+bool CpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+const Kernels* active = nullptr;
+
+}  // namespace
+
+KernelLevel BestKernelLevel() {
+    static const KernelLevel best = CpuHasAvx2() ? KernelLevel::Avx2 : KernelLevel::Sse2;
+    return best;
+}
+
+KernelLevel UseKernelLevel(KernelLevel wanted) {
+    const KernelLevel level = std::min(wanted, BestKernelLevel());
+    active = level == KernelLevel::Avx2   ? &Avx2Kernels()
+             : level == KernelLevel::Sse2 ? &kSse2
+                                          : &kPlain;
+    return level;
+}
+
+const Kernels& ActiveKernels() {
+    if (active == nullptr) UseKernelLevel(BestKernelLevel());
+    return *active;
+}
+
+}  // namespace kernels
+
+namespace {
+
+bool Drawable(const Surface& dst, const Rect& r, const Surface& src, const Rect& p, int alpha) {
+    return alpha > 0 && !dst.Empty() && !src.Empty() && !r.Empty() && !p.Empty() && p.left >= 0 &&
+           p.top >= 0 && p.right <= src.Width() && p.bottom <= src.Height();
+}
+
+// Working rows of one draw, kept between draws so a stroke allocates once.
+struct Scratch {
+    std::vector<int32_t> cols;  // source column of each destination column, from the pattern's left
+    std::vector<int32_t> base;  // per group of eight columns: first column, for expandGroups
+    std::vector<int32_t> idx;   // per column: offset from its group's first column
+    std::vector<uint32_t> subSrc, addSrc;  // prepared at source columns (or gathered raw)
+    std::vector<uint32_t> subRow, addRow;  // prepared at destination columns
+    std::vector<int32_t> rows;             // source row of each destination row, shrunk draws
+};
+
+Scratch& ScratchRows() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+template <typename T>
+T* Sized(std::vector<T>& v, std::size_t n) {
+    if (v.size() < n) v.resize(n);
+    return v.data();
+}
+
+// One destination pass over the clipped part of r. A pass with sub (add) null is absent;
+// present passes satisfy Drawable and have the same size, so they share steps and columns.
+void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* subP, int subAlpha,
+                const Rect* addP, int addAlpha) {
+    const Rect& p = subP != nullptr ? *subP : *addP;
+    const int64_t rw = int64_t{r.right} - r.left, rh = int64_t{r.bottom} - r.top;
+    const int64_t stepX = int64_t{p.Width()} * 65536 / rw;
+    const int64_t stepY = int64_t{p.Height()} * 65536 / rh;
+    const int64_t x0 = std::max<int64_t>(r.left, 0), x1 = std::min<int64_t>(r.right, dst.Width());
+    const int64_t y0 = std::max<int64_t>(r.top, 0), y1 = std::min<int64_t>(r.bottom, dst.Height());
+    if (x0 >= x1 || y0 >= y1) return;
+    const int w = static_cast<int>(x1 - x0);
+    const int groups = (w + 7) / 8;
+    const std::size_t padded = static_cast<std::size_t>(groups) * 8 + 8;
+
+    // Since a pattern's left is a whole pixel, (left × 65536 + offset × step) >> 16 is left
+    // plus the column of offset × step; the same for rows.
+    Scratch& s = ScratchRows();
+    int32_t* cols = Sized(s.cols, padded);
+    for (int i = 0; i < w; ++i) cols[i] = static_cast<int32_t>(((x0 - r.left + i) * stepX) >> 16);
+    const int32_t c0 = cols[0];
+    const int n = cols[w - 1] - c0 + 1;  // source columns in use
+    for (int i = 0; i < w; ++i) cols[i] -= c0;
+    for (std::size_t i = w; i < padded; ++i) cols[i] = cols[w - 1];
+
+    const kernels::Kernels& k = kernels::ActiveKernels();
+    const int subScale = kernels::ScaleOf(subAlpha, subP != nullptr);
+    const int addScale = kernels::ScaleOf(addAlpha, addP != nullptr);
+    const Rect& sp = subP != nullptr ? *subP : p;
+    const Rect& ap = addP != nullptr ? *addP : p;
+    auto subLine = [&](int64_t row) {
+        return src.Row(sp.top + static_cast<int>(row)) + sp.left + c0;
+    };
+    auto addLine = [&](int64_t row) {
+        return src.Row(ap.top + static_cast<int>(row)) + ap.left + c0;
+    };
+
+    if (stepX >= 65536) {
+        // Drawn at its size or shrunk: every destination pixel has a source pixel of its own,
+        // so each is prepared and blended in one pass with nothing stored between.
+        if (stepX != 65536 && k.prepareBlendCols != nullptr) {
+            const int rowCount = static_cast<int>(y1 - y0);
+            int32_t* rows = Sized(s.rows, static_cast<std::size_t>(rowCount));
+            for (int i = 0; i < rowCount; ++i) {
+                rows[i] = static_cast<int32_t>(((y0 + i - r.top) * stepY) >> 16);
+            }
+            k.prepareBlendCols(dst.Row(static_cast<int>(y0)) + x0, dst.Width(), subLine(0),
+                               addLine(0), src.Width(), rows, rowCount, cols, w, subScale,
+                               addScale);
+            return;
+        }
+        uint32_t* subSrc = Sized(s.subSrc, padded);
+        uint32_t* addSrc = Sized(s.addSrc, padded);
+        for (int64_t y = y0; y < y1; ++y) {
+            const int64_t row = ((y - r.top) * stepY) >> 16;
+            const uint32_t* sl = subLine(row);
+            const uint32_t* al = addLine(row);
+            uint32_t* d = dst.Row(static_cast<int>(y)) + x0;
+            if (stepX == 65536) {
+                k.prepareBlend(d, sl, al, w, subScale, addScale);
+            } else {
+                for (int i = 0; i < w; ++i) {
+                    subSrc[i] = sl[cols[i]];
+                    addSrc[i] = al[cols[i]];
+                }
+                k.prepareBlend(d, subSrc, addSrc, w, subScale, addScale);
+            }
+        }
+        return;
+    }
+
+    // Enlarged: prepare each source column once per source row, then spread it over the
+    // destination columns it covers; rows of an enlarged pattern repeat.
+    const bool spread = k.expandGroups != nullptr;
+    if (spread) {
+        // A step below one pixel keeps a group of eight destination columns within eight
+        // source columns.
+        int32_t* base = Sized(s.base, static_cast<std::size_t>(groups));
+        int32_t* idx = Sized(s.idx, static_cast<std::size_t>(groups) * 8);
+        for (int g = 0; g < groups; ++g) {
+            base[g] = cols[8 * g];
+            for (int j = 0; j < 8; ++j) idx[8 * g + j] = cols[8 * g + j] - base[g];
+        }
+    }
+    const std::size_t srcCount = static_cast<std::size_t>(n) + 8;
+    uint32_t* subSrc = Sized(s.subSrc, srcCount);
+    uint32_t* addSrc = Sized(s.addSrc, srcCount);
+    uint32_t* subRow = Sized(s.subRow, padded);
+    uint32_t* addRow = Sized(s.addRow, padded);
+    int64_t lastRow = -1;
+    for (int64_t y = y0; y < y1; ++y) {
+        const int64_t row = ((y - r.top) * stepY) >> 16;
+        if (row != lastRow) {
+            lastRow = row;
+            k.prepare(subLine(row), addLine(row), n, subScale, addScale, subSrc, addSrc);
+            if (spread) {
+                k.expandGroups(subSrc, s.base.data(), s.idx.data(), groups, subRow);
+                k.expandGroups(addSrc, s.base.data(), s.idx.data(), groups, addRow);
+            } else {
+                for (int i = 0; i < w; ++i) {
+                    subRow[i] = subSrc[cols[i]];
+                    addRow[i] = addSrc[cols[i]];
+                }
+            }
+        }
+        k.blend(dst.Row(static_cast<int>(y)) + x0, subRow, addRow, w);
+    }
+}
+
+}  // namespace
+
+void DrawPattern(Surface& dst, const Rect& r, const Surface& src, const Rect& p, Blend blend,
+                 int alpha) {
+    if (!Drawable(dst, r, src, p, alpha)) return;
+    if (blend == Blend::Subtractive)
+        DrawPasses(dst, r, src, &p, alpha, nullptr, 0);
+    else
+        DrawPasses(dst, r, src, nullptr, 0, &p, alpha);
+}
+
+void DrawPatternPair(Surface& dst, const Rect& r, const Surface& src, const Rect& subP,
+                     int subAlpha, const Rect& addP, int addAlpha) {
+    const bool subOn = Drawable(dst, r, src, subP, subAlpha);
+    const bool addOn = Drawable(dst, r, src, addP, addAlpha);
+    if (subOn && addOn && subP.Width() == addP.Width() && subP.Height() == addP.Height()) {
+        // The passes are independent per pixel: one loop reads and writes each pixel once.
+        DrawPasses(dst, r, src, &subP, subAlpha, &addP, addAlpha);
+        return;
+    }
+    if (subOn) DrawPasses(dst, r, src, &subP, subAlpha, nullptr, 0);
+    if (addOn) DrawPasses(dst, r, src, nullptr, 0, &addP, addAlpha);
+}
+
+}  // namespace plm

@@ -1,0 +1,140 @@
+// The pattern draw's row kernels for processors with AVX2, chosen at run time.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "stamp/PatternKernelLoops.h"
+
+namespace plm::kernels {
+
+namespace {
+
+struct Avx2 {
+    using Reg = __m256i;
+    static constexpr int kLanes = 8;
+    static Reg Load(const uint32_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    static void Store(uint32_t* p, Reg v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static Reg Zero() { return _mm256_setzero_si256(); }
+    static Reg Set32(int32_t v) { return _mm256_set1_epi32(v); }
+    static Reg Set16(int16_t v) { return _mm256_set1_epi16(v); }
+    static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
+    static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+    static Reg AndNot(Reg a, Reg b) { return _mm256_andnot_si256(a, b); }
+    static Reg EqZero32(Reg a) { return _mm256_cmpeq_epi32(a, _mm256_setzero_si256()); }
+    static Reg UnpackLo8(Reg a, Reg b) { return _mm256_unpacklo_epi8(a, b); }
+    static Reg UnpackHi8(Reg a, Reg b) { return _mm256_unpackhi_epi8(a, b); }
+    static Reg MulhiU16(Reg a, Reg b) { return _mm256_mulhi_epu16(a, b); }
+    static Reg PackUs16(Reg a, Reg b) { return _mm256_packus_epi16(a, b); }
+    static Reg SubsU8(Reg a, Reg b) { return _mm256_subs_epu8(a, b); }
+    static Reg AddsU8(Reg a, Reg b) { return _mm256_adds_epu8(a, b); }
+};
+
+// Spreads prepared source columns to destination columns eight at a time with one lane
+// permute, since a group of eight destination columns spans at most eight source columns.
+void ExpandGroups(const uint32_t* in, const int32_t* base, const int32_t* idx, int groups,
+                  uint32_t* out) {
+    for (int g = 0; g < groups; ++g) {
+        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idx + 8 * g));
+        Avx2::Store(out + 8 * g, _mm256_permutevar8x32_epi32(Avx2::Load(in + base[g]), k));
+    }
+}
+
+// Eight source pixels of line for destination columns c (cols + i). With a step of at least a
+// pixel, columns b to b + 7 all lie within the group's own, so a group spanning eight columns
+// is one load and a lane permute; a wider one takes eight loads.
+inline __m256i Loads(const uint32_t* line, const int32_t* at) {
+    // Scalar loads: the hardware gather is slower than eight loads on the processors measured.
+    return _mm256_setr_epi32(static_cast<int>(line[at[0]]), static_cast<int>(line[at[1]]),
+                             static_cast<int>(line[at[2]]), static_cast<int>(line[at[3]]),
+                             static_cast<int>(line[at[4]]), static_cast<int>(line[at[5]]),
+                             static_cast<int>(line[at[6]]), static_cast<int>(line[at[7]]));
+}
+
+inline __m256i Columns(const uint32_t* line, const int32_t* cols, int i, __m256i c) {
+    const int32_t b = cols[i];
+    if (cols[i + 7] - b < 8)
+        return _mm256_permutevar8x32_epi32(Avx2::Load(line + b),
+                                           _mm256_sub_epi32(c, _mm256_set1_epi32(b)));
+    return Loads(line, cols + i);
+}
+
+// One loop per combination of passes, and one more for both passes from the same pattern
+// (a tool without separate masks), whose pixels are then loaded once.
+template <bool kSub, bool kAdd, bool kSame>
+void PrepareBlendColsWith(uint32_t* dst, const uint32_t* subLine, const uint32_t* addLine,
+                          const int32_t* cols, int n, const PrepareConsts<Avx2>& consts) {
+    auto take = [&](const auto& load) {
+        const __m256i s = kSub ? load(subLine) : Avx2::Zero();
+        const __m256i t = !kAdd ? Avx2::Zero() : kSame && kSub ? s : load(addLine);
+        __m256i sub, add;
+        PrepareReg<Avx2, kSub, kAdd>(s, t, consts, sub, add);
+        return std::pair{sub, add};
+    };
+    auto group = [&](int at) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + at));
+        return take([&](const uint32_t* line) { return Columns(line, cols, at, c); });
+    };
+    int i = 0;
+    const int whole = n / 8 * 8;
+    // A row of eight or more whose length is not a multiple of eight ends with a group that
+    // overlaps the one before it, in place of a masked one (a masked store is slow). Both are
+    // blended from the pixels as they were before either is stored, so the lanes they share
+    // get the same value twice.
+    const int last = n % 8 != 0 && n >= 8 ? whole - 8 : whole;
+    for (; i < last; i += 8) {
+        const auto [sub, add] = group(i);
+        Avx2::Store(dst + i, Avx2::AddsU8(Avx2::SubsU8(Avx2::Load(dst + i), sub), add));
+    }
+    if (last != whole) {
+        const auto [sub, add] = group(i);
+        const auto [subEnd, addEnd] = group(n - 8);
+        const __m256i before = Avx2::Load(dst + i), beforeEnd = Avx2::Load(dst + n - 8);
+        Avx2::Store(dst + i, Avx2::AddsU8(Avx2::SubsU8(before, sub), add));
+        Avx2::Store(dst + n - 8, Avx2::AddsU8(Avx2::SubsU8(beforeEnd, subEnd), addEnd));
+        return;
+    }
+    if (i < n) {
+        // The last few columns as one masked group: cols holds eight entries from i, and the
+        // destination is read and written only where the mask is set.
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* d = reinterpret_cast<int*>(dst + i);
+        const auto [sub, add] = take([&](const uint32_t* line) { return Loads(line, cols + i); });
+        _mm256_maskstore_epi32(
+            d, mask, Avx2::AddsU8(Avx2::SubsU8(_mm256_maskload_epi32(d, mask), sub), add));
+    }
+}
+
+void PrepareBlendCols(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* subLine,
+                      const uint32_t* addLine, std::ptrdiff_t srcStride, const int32_t* rows,
+                      int rowCount, const int32_t* cols, int n, int subScale, int addScale) {
+    const PrepareConsts<Avx2> consts(subScale, addScale);
+    WithPasses(subScale, addScale, [&](auto subOn, auto addOn) {
+        constexpr bool kSub = decltype(subOn)::value, kAdd = decltype(addOn)::value;
+        auto eachRow = [&](auto same) {
+            for (int r = 0; r < rowCount; ++r) {
+                const std::ptrdiff_t at = rows[r] * srcStride;
+                PrepareBlendColsWith<kSub, kAdd, decltype(same)::value>(
+                    dst + r * dstStride, subLine + at, addLine + at, cols, n, consts);
+            }
+        };
+        if (kSub && kAdd && subLine == addLine)
+            eachRow(std::true_type{});
+        else
+            eachRow(std::false_type{});
+    });
+}
+
+}  // namespace
+
+const Kernels& Avx2Kernels() {
+    static const Kernels kernels{PrepareLanes<Avx2>, BlendLanes<Avx2>, ExpandGroups,
+                                 PrepareBlendLanes<Avx2>, PrepareBlendCols};
+    return kernels;
+}
+
+}  // namespace plm::kernels
