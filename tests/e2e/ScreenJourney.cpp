@@ -380,6 +380,19 @@ public:
     // Asks the window manager, as a taskbar would.
     void Minimise(unsigned long w) { Xdotool({"windowminimize", std::to_string(w)}); }
     void Activate(unsigned long w) { Xdotool({"windowactivate", std::to_string(w)}); }
+    // What the frame's close box sends.
+    void Close(unsigned long w) {
+        ::Display* dpy = x_.Dpy();
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, w, False, NoEventMask, &e);
+        x_.Sync();
+    }
 
 private:
     unsigned long Search(unsigned long w, const std::string& title) const {
@@ -458,8 +471,7 @@ TEST(Screen, MinimisingTheMainWindowTakesThePaletteAlong) {
     EXPECT_EQ(back.y, placed.y);
     EXPECT_TRUE(x.WaitShows(palette.x, palette.y, face, "palette back"));
 
-    const WindowManager::State m = wm.StateOf(mainId);
-    x.ContextMenuItem(Win{mainId, mainTitle, m.x, m.y, 300, 200}, 'x');
+    wm.Close(mainId);
     EXPECT_EQ(app.WaitExit(), 0);
 }
 
