@@ -15,6 +15,7 @@
 #include "about/ArtImage.h"
 #include "about/THTLabel.h"
 #include "picturefiles/Bitmap.h"
+#include "platform/qt/UnpaintedColour.h"
 
 const char* const kWebAddress = "http://porumera.example.org/";
 
@@ -136,5 +137,8 @@ void TFormAbout::showEvent(QShowEvent* event) {
             move(at);
         }
     }
+    // Until its first paint the box shows its picture's colour, not what was on the screen.
+    const QImage& picture = (Image->isVisibleTo(this) ? Image : Image2)->Picture();
+    SetUnpaintedColour(*this, picture.isNull() ? qRgb(255, 255, 255) : picture.pixel(0, 0));
     QDialog::showEvent(event);
 }

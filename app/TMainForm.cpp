@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,7 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSessionManager>
-#include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -36,6 +37,7 @@
 #include "picturefiles/Bitmap.h"
 #include "picturefiles/PictureCodec.h"
 #include "picturefiles/SaveExtension.h"
+#include "platform/qt/UnpaintedColour.h"
 #include "toolsets/PluginScan.h"
 
 namespace {
@@ -224,6 +226,8 @@ void TMainForm::FailStartup(const QString& text, bool splashFirst) {
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
+    // Until its first paint the window shows the button face, not what was on the screen.
+    SetUnpaintedColour(*this, scroll_->palette().color(QPalette::Button).rgb());
     QWidget::showEvent(event);
     // The system's requests to repaint reach the window, not its widgets (see eventFilter).
     if (QWindow* window = windowHandle()) window->installEventFilter(this);
@@ -269,6 +273,9 @@ bool TMainForm::LoadBuiltinData() {
 }
 
 void TMainForm::FormShow() {
+    // Always on top, but a window system without a manager stacks by mapping order, and the
+    // main window was mapped last: raised, the splash stands above it until it closes.
+    if (splash_) splash_->raise();
     SetMessage(QStringLiteral("基本セット読み込み中"));
 
     bool all = true;
@@ -302,8 +309,14 @@ void TMainForm::FormShow() {
     toolForm_->move(Placed.ToolX, Placed.ToolY);
     toolForm_->PageCount = Tools.SetCount;
     toolForm_->Repaint();
+    // Only now, with its face loaded and at its place: shown earlier, it would stand black
+    // (no skin yet) where the system put it, and jump here.
+    toolForm_->show();
 
-    QThread::msleep(100);
+    // The 100 ms pass with the windows painting: the palette has just been shown.
+    QEventLoop wait;
+    QTimer::singleShot(100, &wait, &QEventLoop::quit);
+    wait.exec();
     ReleaseSplash();
 }
 
@@ -473,12 +486,32 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    canvas_->FormPaint();
+    canvas_->RepaintRequested();
 }
 
 void TMainForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) canvas_->FormDeactivate();
+    if (event->type() == QEvent::WindowStateChange) FollowMinimised();
+}
+
+void TMainForm::FollowMinimised() {
+    // The palette has no taskbar entry of its own: minimised on its own it could not be
+    // brought back, and left standing it would float over other programs. So it is withdrawn
+    // while the main window is minimised and comes back with it.
+    if (!toolForm_) return;
+    if (isMinimized()) {
+        if (toolForm_->isVisible()) {
+            paletteWithdrawn_ = true;
+            toolForm_->hide();
+        }
+    } else if (paletteWithdrawn_) {
+        paletteWithdrawn_ = false;
+        // A window manager that minimised the palette along with its main window left it
+        // minimised; shown so, it would take the main window down again.
+        toolForm_->setWindowState(toolForm_->windowState() & ~Qt::WindowMinimized);
+        toolForm_->show();
+    }
 }
 
 void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
@@ -496,12 +529,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         // The system asks for part of the window again. Qt puts back what its backing store
         // holds and repaints no widget, so the drawing control keeps showing what it shows
         // (its preview too); any other part is the form's own area, and its repaint refreshes
-        // the display. The present repaints only the drawing control: no request comes back.
+        // the display, keeping a preview still under the pointer. The present repaints only
+        // the drawing control: no request comes back.
         const QWidget* view = scroll_->viewport();
         const QRect drawn = QRect(DXDraw->mapTo(this, QPoint(0, 0)), DXDraw->size()) &
                             QRect(view->mapTo(this, QPoint(0, 0)), view->size());
         const QRegion formArea = static_cast<QPaintEvent*>(event)->region() - drawn;
-        if (!formArea.isEmpty()) canvas_->FormPaint();
+        if (!formArea.isEmpty()) canvas_->RepaintRequested();
         return false;
     }
     // The wheel changes opacity or size; it never scrolls the picture.

@@ -126,6 +126,8 @@ private:
     // Closes the splash, shows the failure, and ends the program.
     void FailStartup(const QString& text, bool splashFirst);
     void ReleaseSplash();
+    // The palette follows the main window into and out of the minimised state.
+    void FollowMinimised();
     bool LoadBuiltinData();
 
     plm::Prompts& prompts_;
@@ -137,6 +139,8 @@ private:
     std::unique_ptr<TFormAbout> splash_;
     bool shown_ = false;
     bool terminated_ = false;
+    // The palette was hidden because the main window was minimised.
+    bool paletteWithdrawn_ = false;
     // The user let the work as it stands go (a logout's question): the close that follows
     // does not ask again. A later stroke asks anew.
     bool endAgreed_ = false;

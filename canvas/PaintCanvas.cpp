@@ -74,6 +74,8 @@ PaintCanvas::PaintCanvas(plm::DXDraw& draw, ToolTable& tools, PaletteLink& palet
     draw_.OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
         DXDrawMouseUp(b, s, x, y);
     };
+    draw_.OnMouseEnter = [this] { DXDrawMouseEnter(); };
+    draw_.OnMouseLeave = [this] { DXDrawMouseLeave(); };
     // A control initialised before we were attached gets our surfaces now.
     if (draw_.Initialized()) {
         DXDrawInitializeSurface();
@@ -93,6 +95,8 @@ PaintCanvas::~PaintCanvas() {
     draw_.OnMouseDown = nullptr;
     draw_.OnMouseMove = nullptr;
     draw_.OnMouseUp = nullptr;
+    draw_.OnMouseEnter = nullptr;
+    draw_.OnMouseLeave = nullptr;
 }
 
 // --- surfaces and undo ---------------------------------------------------------------------
@@ -190,6 +194,17 @@ void PaintCanvas::FormPaint() {
     Present(Current(), {});
 }
 
+bool PaintCanvas::PreviewShown() const {
+    return !timer_.Enabled() && &draw_.Shown() == &surfaces_.scratch;
+}
+
+void PaintCanvas::RepaintRequested() {
+    // A repaint of the window comes after the first move activated it, say: the preview just
+    // drawn under the pointer would go until the pointer moved again.
+    if (PreviewShown() && !pointerAway_) return;
+    FormPaint();
+}
+
 void PaintCanvas::FormDeactivate() { FormPaint(); }
 
 // --- strokes -------------------------------------------------------------------------------
@@ -266,7 +281,16 @@ void PaintCanvas::DXDrawMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, i
 
 // --- preview and wheel ---------------------------------------------------------------------
 
+void PaintCanvas::DXDrawMouseEnter() { pointerAway_ = false; }
+
+void PaintCanvas::DXDrawMouseLeave() {
+    pointerAway_ = true;
+    // A stamp where the pointer no longer is would look drawn.
+    if (PreviewShown()) FormPaint();
+}
+
 void PaintCanvas::DXDrawMouseMove(Qt::KeyboardModifiers, int X, int Y) {
+    pointerAway_ = false;
     if (ActivateMainWindow) ActivateMainWindow();
     const int primary = palette_.PrimaryTool();
     if (primary < 0 || primary >= kToolCount || timer_.Enabled()) return;
@@ -283,6 +307,12 @@ void PaintCanvas::DXDrawMouseMove(Qt::KeyboardModifiers, int X, int Y) {
     DrawTool(primary, c, scratch, square);
     scratchDiff_ = Clip(square, scratch);
     Present(scratch, scratchDiff_);
+}
+
+void PaintCanvas::Repreview() {
+    // Only where the pointer is: a wheel turned over the palette or a scroll bar changes the
+    // values and shows no stamp on the picture.
+    if (!pointerAway_) DXDrawMouseMove(Qt::NoModifier, lastX_, lastY_);
 }
 
 void PaintCanvas::SyncBrushSize() { brushSize_ = palette_.GetBrushSize(); }
@@ -305,7 +335,7 @@ void PaintCanvas::FormMouseWheelDown() {
         palette_.RepaintPalette();
         SyncBrushSize();
     }
-    DXDrawMouseMove(Qt::NoModifier, lastX_, lastY_);
+    Repreview();
 }
 
 void PaintCanvas::FormMouseWheelUp() {
@@ -317,5 +347,5 @@ void PaintCanvas::FormMouseWheelUp() {
         palette_.RepaintPalette();
         SyncBrushSize();
     }
-    DXDrawMouseMove(Qt::NoModifier, lastX_, lastY_);
+    Repreview();
 }

@@ -51,12 +51,20 @@ public:
     void DXDrawMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
     void DXDrawMouseMove(Qt::KeyboardModifiers shift, int X, int Y);
     void DXDrawMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+    // The pointer came over the picture again, or left it: leaving takes the preview away.
+    void DXDrawMouseEnter();
+    void DXDrawMouseLeave();
     // The stroke timer's tick (connected to Timer()).
     void DXTimerTimer();
     void FinishStroke();
 
     // Display refresh: the current picture on screen, unless a stroke runs.
     void FormPaint();
+    // The system asks for the main window to be repainted (its activation, an exposure): a
+    // display refresh, except that a preview still under the pointer stays.
+    void RepaintRequested();
+    // A preview is on screen.
+    bool PreviewShown() const;
     void FormDeactivate();
     // As the menu items: each does nothing while its item is disabled.
     void mUndoClick();
@@ -114,6 +122,8 @@ private:
     void DrawTool(int t, int n, plm::Surface& d, const plm::Rect& r);
     // The stamp of the running stroke, restored from the snapshot and drawn into EditSurface.
     void DrawStrokeFrame();
+    // After a wheel notch: the preview again at (LastX, LastY), while the pointer is there.
+    void Repreview();
     // Records that EditSurface changed inside r.
     void EditChanged(const plm::Rect& r);
     // Shows src, given that src equals the current picture outside srcDiff: the control
@@ -131,6 +141,8 @@ private:
     bool undo_ = false;
     bool redo_ = false;
     bool wheelSetsOpacity_ = false;
+    // The pointer left the picture and has not come back: no preview is shown.
+    bool pointerAway_ = false;
 
     int brushSize_ = 0;
     int lastX_ = 0;

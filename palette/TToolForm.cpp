@@ -8,6 +8,7 @@
 
 #include "palette/PaletteAccessible.h"
 #include "picturefiles/SaveExtension.h"
+#include "platform/qt/UnpaintedColour.h"
 
 namespace {
 
@@ -55,7 +56,6 @@ TToolForm::TToolForm(plm::Prompts& prompts, QWidget* parent)
     SetBrushSize(100);
 
     InstallPaletteAccessibility();
-    show();
 }
 
 TToolForm::~TToolForm() = default;
@@ -244,6 +244,12 @@ plm::Surface TToolForm::RenderFace() const {
 }
 
 void TToolForm::Repaint() { update(); }
+
+void TToolForm::showEvent(QShowEvent* event) {
+    // Until its first paint the window shows the skin's colour, not what was on the screen.
+    SetUnpaintedColour(*this, Skin.Empty() ? 0 : Skin.Pixel(0, 0));
+    QWidget::showEvent(event);
+}
 
 void TToolForm::paintEvent(QPaintEvent*) {
     const plm::Surface face = RenderFace();

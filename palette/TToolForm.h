@@ -15,8 +15,8 @@ class TToolForm : public QWidget {
     Q_OBJECT
 
 public:
-    // The palette is shown at once (it is visible from its creation); the system picks its
-    // first position. prompts runs the save dialog.
+    // Not shown yet: the main window shows it once its bitmaps are loaded and it stands at
+    // its place. prompts runs the save dialog.
     explicit TToolForm(plm::Prompts& prompts, QWidget* parent = nullptr);
     ~TToolForm() override;
 
@@ -77,6 +77,7 @@ public:
     void Repaint();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

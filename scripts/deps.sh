@@ -8,7 +8,7 @@ profile=${1:-test}
 
 run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libpng-dev
+  qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libpng-dev libxcb1-dev
   fonts-ipafont-gothic
 )
 test_packages=(
@@ -19,6 +19,7 @@ test_packages=(
   dpkg-dev file desktop-file-utils appstream
   weston qt6-wayland
   acl attr
+  openbox
 )
 
 case $profile in

@@ -154,4 +154,14 @@ void DXDraw::mouseReleaseEvent(QMouseEvent* event) {
     if (OnMouseUp) OnMouseUp(event->button(), event->modifiers(), p.x(), p.y());
 }
 
+void DXDraw::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    if (OnMouseEnter) OnMouseEnter();
+}
+
+void DXDraw::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (OnMouseLeave) OnMouseLeave();
+}
+
 }  // namespace plm

@@ -67,6 +67,10 @@ public:
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseDown;
     std::function<void(Qt::KeyboardModifiers, int, int)> OnMouseMove;
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseUp;
+    // The pointer came over the control, or left it (for the palette, a scroll bar, another
+    // window or a menu opened over it).
+    std::function<void()> OnMouseEnter;
+    std::function<void()> OnMouseLeave;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,6 +78,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void FollowSize();

@@ -21,6 +21,7 @@ TEST_F(StartUp, ReachesTheReadyState) {
     EXPECT_EQ(main->Tools.SetCount, 2);
     EXPECT_EQ(tool->PageCount, 2);
     EXPECT_EQ(tool->pos(), QPoint(40, 30));
+    EXPECT_TRUE(tool->isVisible());  // shown once its bitmaps were loaded
     EXPECT_TRUE(main->SplashReleased());
     // The built-in sets are divided: six animated sheets, six stamps.
     for (int t = 0; t < 12; ++t) EXPECT_GE(main->Tools.Items[t].PatternCount(), 8) << t;

@@ -142,6 +142,16 @@ struct CanvasRig {
         canvas->DXDrawMouseUp(b, Qt::NoModifier, x, y);
     }
     void Move(int x, int y) { canvas->DXDrawMouseMove(Qt::NoModifier, x, y); }
+    // The pointer leaving the control or coming over it, as Qt's own events.
+    void Leave() {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(draw.get(), &leave);
+    }
+    void Enter(int x, int y) {
+        const QPointF p(x, y);
+        QEnterEvent enter(p, p, p);
+        QCoreApplication::sendEvent(draw.get(), &enter);
+    }
     void Tick() { canvas->DXTimerTimer(); }
     // What the control presents (it shows the working surfaces themselves).
     const plm::Surface& Back() const { return draw->Shown(); }

@@ -14,6 +14,8 @@ struct LiteralCanvas {
     plm::Surface picture, edit, backup, scratch, back;
     bool undo = false, redo = false, timer = false, modified = false;
     bool wheelSetsOpacity = false;
+    bool away = false;     // the pointer left the control
+    bool preview = false;  // the screen shows the preview composition
     int brush = 0, lastX = 0, lastY = 0;
     plm::Rect stamp;
     int pa = -1, lpa = -1, pb = -1, lpb = -1;
@@ -33,10 +35,23 @@ struct LiteralCanvas {
         edit.SetSize(picture.Width(), picture.Height());
         plm::CopySurface(edit, 0, 0, picture);
         plm::CopySurface(backup, 0, 0, picture);
+        preview = false;
     }
     void Paint() {
-        if (!timer) plm::CopySurface(back, 0, 0, Current());
+        if (timer) return;
+        plm::CopySurface(back, 0, 0, Current());
+        preview = false;
     }
+    // A repaint the system asks for keeps a preview under the pointer.
+    void RepaintRequested() {
+        if (preview && !timer && !away) return;
+        Paint();
+    }
+    void Leave() {
+        away = true;
+        if (preview && !timer) Paint();
+    }
+    void Enter() { away = false; }
     void Undo() {
         if (!undo) return;
         undo = false;
@@ -95,6 +110,7 @@ struct LiteralCanvas {
         }
         DrawFrame();
         plm::CopySurface(back, 0, 0, edit);
+        preview = false;
         if (pa < lpa) ++pa;
         if (pb < lpb) ++pb;
     }
@@ -104,6 +120,7 @@ struct LiteralCanvas {
         Finish();
     }
     void Move(int x, int y) {
+        away = false;
         const int p = palette.PrimaryTool();
         if (p < 0 || timer) return;
         lastX = x;
@@ -112,6 +129,7 @@ struct LiteralCanvas {
         plm::CopySurface(scratch, 0, 0, Current());
         Draw(p, c, scratch, {x - brush, y - brush, x + brush, y + brush});
         plm::CopySurface(back, 0, 0, scratch);
+        preview = true;
     }
     void Wheel(bool up) {
         if (wheelSetsOpacity) {
@@ -121,7 +139,7 @@ struct LiteralCanvas {
             brush = palette.GetBrushSize();
         }
         ++palette.repaints;
-        Move(lastX, lastY);
+        if (!away) Move(lastX, lastY);
     }
 };
 

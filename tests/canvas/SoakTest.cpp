@@ -41,7 +41,7 @@ struct Soak {
     void Step() {
         PaintCanvas& c = *rig.canvas;
         const int x = Pick(-12, kW + 12), y = Pick(-12, kH + 12);
-        const int kind = Pick(0, 99);
+        const int kind = Pick(0, 102);
         if (kind < 14) {
             const auto b = Pick(0, 5) == 0 ? Qt::RightButton : Qt::LeftButton;
             last = "press " + std::to_string(x) + "," + std::to_string(y);
@@ -112,10 +112,23 @@ struct Soak {
             rig.Open(RandomSurface(w, h, static_cast<uint32_t>(rng())));
             model.Restore(rig.picture, w, h);
             model.Paint();
-        } else {
+        } else if (kind < 100) {
             last = "restore";
             rig.draw->Restore();
             model.Restore(rig.picture, rig.picture.Width(), rig.picture.Height());
+        } else {
+            // The pointer leaving or coming back, and repaints the system asks for.
+            last = kind == 100 ? "leave" : kind == 101 ? "enter" : "repaint requested";
+            if (kind == 100) {
+                rig.Leave();
+                model.Leave();
+            } else if (kind == 101) {
+                rig.Enter(x, y);
+                model.Enter();
+            } else {
+                c.RepaintRequested();
+                model.RepaintRequested();
+            }
         }
     }
 
@@ -149,7 +162,7 @@ TEST(CanvasSoak, MatchesWholeSurfaceModelAfterEveryStep) {
         // Start with a tool so that strokes happen from the first steps.
         soak.BothPalettes([](FakePalette& p) { p.primary = kAnimatedSplit; });
         ASSERT_EQ(soak.Mismatch(), "") << "seed " << seed << " before any step";
-        for (int step = 0; step < 2500; ++step) {
+        for (int step = 0; step < 2600; ++step) {
             soak.Step();
             const std::string m = soak.Mismatch();
             ASSERT_EQ(m, "") << "seed " << seed << ", step " << step << " (" << soak.last << ")";

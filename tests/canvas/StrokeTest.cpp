@@ -232,6 +232,61 @@ TEST_F(Stroke, DeactivatingRemovesThePreview) {
     ExpectShown(rig.picture);
 }
 
+// The preview stays while the pointer is over the picture, whatever repaint the system asks
+// for, and goes as soon as the pointer leaves the control; a direct display refresh (undo,
+// the end of a stroke) still shows the current picture.
+struct PointerCase {
+    const char* name;
+    const char* steps;  // m: move to (40,30), l: leave, e: enter, r: repaint requested,
+                        // f: display refresh, w: wheel up (size 20 → 23)
+    bool preview;       // a preview at (40,30) is on screen at the end
+};
+
+class PreviewUnderPointer : public ::testing::TestWithParam<PointerCase> {};
+
+TEST_P(PreviewUnderPointer, StaysUntilThePointerLeaves) {
+    const PointerCase& pc = GetParam();
+    CanvasRig rig;
+    rig.palette.primary = kSingle;
+    for (const char* k = pc.steps; *k; ++k) {
+        switch (*k) {
+            case 'm': rig.Move(40, 30); break;
+            case 'l': rig.Leave(); break;
+            case 'e': rig.Enter(40, 30); break;
+            case 'r': rig.canvas->RepaintRequested(); break;
+            case 'f': rig.canvas->FormPaint(); break;
+            case 'w': rig.canvas->FormMouseWheelUp(); break;
+        }
+    }
+    const int half = rig.canvas->BrushSize();
+    const plm::Surface expected =
+        pc.preview ? rig.Stamped(rig.picture, 40, 30, half, kSingle, 0) : rig.picture;
+    EXPECT_EQ(rig.Back(), expected);
+    EXPECT_EQ(Screen(*rig.draw), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviewUnderPointer,
+    ::testing::Values(PointerCase{"RepaintKeepsIt", "mr", true},
+                      PointerCase{"LeavingTakesItAway", "ml", false},
+                      PointerCase{"RepaintAfterLeavingShowsThePicture", "mlr", false},
+                      PointerCase{"RefreshTakesItAway", "mf", false},
+                      PointerCase{"WheelAwayShowsNoStamp", "mlw", false},
+                      PointerCase{"WheelBackOverThePictureShowsIt", "mlew", true},
+                      PointerCase{"MovingBackShowsIt", "mlm", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Stroke, LeavingDuringAStrokeKeepsTheAnimation) {
+    rig.palette.primary = kAnimated;
+    rig.Move(50, 40);
+    rig.Press(50, 40);
+    rig.Leave();
+    rig.Tick();
+    ExpectShown(rig.Stamped(rig.picture, 50, 40, kHalf, kAnimated, 0));
+    rig.Release(50, 40);
+    ExpectFixed(rig.Stamped(rig.picture, 50, 40, kHalf, kAnimated, 1));
+}
+
 TEST_F(Stroke, RestoreDiscardsStrokesAndKeepsTheUndoState) {
     FullStroke(kSingle, 40, 40);
     rig.draw->Restore();

@@ -215,10 +215,10 @@ TEST(Drawing, StrokesMatchTheReferenceDraw) {
 }
 
 // The system asking the main window to repaint: where the window is larger than the picture,
-// the background around it is the window's own area, and its repaint refreshes the display
-// (the preview goes); the picture's own area only shows again what it showed (the preview
-// stays). Moving the pointer off the picture leaves the preview too.
-TEST(Drawing, RepaintOfTheBackgroundRefreshesTheDisplay) {
+// the background around it is the window's own area; its repaint, like one of the picture's
+// own area, keeps the preview while the pointer is over the picture. Moving the pointer off
+// the picture, onto the background, takes the preview away.
+TEST(Drawing, RepaintsKeepThePreviewUnderThePointer) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(0, 0, 480, 320, 600, 500);
@@ -244,20 +244,20 @@ TEST(Drawing, RepaintOfTheBackgroundRefreshesTheDisplay) {
     ASSERT_TRUE(c.PreviewAt(120, 80, "preview"));
     const plm::Surface preview = c.WithPreview(c.model, 120, 80);
 
-    x.Move(s.main.x + 420, s.main.y + 320);
-    ASSERT_TRUE(x.WaitStill(s.main));
-    EXPECT_TRUE(e2e::SamePixels(preview, c.Screen())) << "pointer off the picture";
-
-    // Over the preview itself: the drawing control shows it again, unchanged.
-    x.ExposeArea(s.main.x + 100, s.main.y + 60, 60, 40);
+    // Over the preview itself, clear of the pointer: the drawing control shows it again.
+    x.ExposeArea(s.main.x + 150, s.main.y + 100, 60, 40);
     EXPECT_TRUE(c.Shows(preview, "picture's area repainted"));
     ASSERT_TRUE(x.WaitStill(s.main));
     EXPECT_TRUE(e2e::SamePixels(preview, c.Screen())) << "picture's area repainted, settled";
 
-    // The background alone: the display is refreshed, the picture shows without the preview.
+    // The background alone: the preview under the pointer stays.
     x.ExposeArea(bgX, bgY, 40, 40);
-    EXPECT_TRUE(c.Shows(c.model, "background repainted"));
     EXPECT_TRUE(x.WaitShows(bgX, bgY, background, "background itself repainted"));
+    ASSERT_TRUE(x.WaitStill(s.main));
+    EXPECT_TRUE(e2e::SamePixels(preview, c.Screen())) << "background repainted, settled";
+
+    x.Move(s.main.x + 420, s.main.y + 320);
+    EXPECT_TRUE(c.Shows(c.model, "pointer off the picture"));
     EXPECT_EQ(s.Exit(), 0);
 }
 

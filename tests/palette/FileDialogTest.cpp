@@ -94,6 +94,7 @@ protected:
             QFile f(QString::fromStdString(dir.File(n)));
             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         }
+        form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
     QString InDir(const char* name) const { return QString::fromStdString(dir.File(name)); }

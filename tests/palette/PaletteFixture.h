@@ -50,6 +50,7 @@ protected:
     PaletteTest() {
         LoadArt(form);
         form.PageCount = 2;
+        form.show();  // as the main window does once the bitmaps are loaded
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
 

@@ -183,7 +183,8 @@ TEST_F(PaletteInput, StartsAtFullOpacityAndSize99) {
     EXPECT_EQ(fresh.SizePos, 53);
     EXPECT_EQ(fresh.HoverRegion, 0);
     EXPECT_EQ(fresh.PrimaryTool, -1);
-    EXPECT_TRUE(fresh.isVisible());
+    // Without its bitmaps it would show black: the main window shows it once they are loaded.
+    EXPECT_FALSE(fresh.isVisible());
     EXPECT_EQ(fresh.windowTitle(), QStringLiteral("ToolBox"));
     EXPECT_EQ(fresh.size(), QSize(368, 120));
     const Qt::WindowFlags flags = fresh.windowFlags();
