@@ -25,6 +25,10 @@ plm::Surface MakeSheet(const SourceTool& tool, int patternWidth, int patternHeig
 // one's fifth frame) normal in the top row and selected in the second, then the title strip.
 plm::Surface MakePage(const PluginSource& source);
 
+// What the title strip cannot show of a title, in the maker's words: wider than the strip,
+// or characters the Japanese Gothic has no glyph for. The set is still made.
+std::vector<QString> TitleWarnings(const QString& title);
+
 // The base name of the files made from a source folder: its name, with characters that a
 // description could not hold (separators, blanks, quotes, '=' and ';') turned into '_'.
 std::string PluginBaseName(const std::string& sourceFolder);
