@@ -84,7 +84,8 @@ void SetWriter::Fail(const std::string& name, int err) {
 
 // Temporaries of this naming left by a run that was killed: their process is gone.
 void SetWriter::RemoveStale(const std::string& name) const {
-    const int copy = ::dup(dir_);
+    // A descriptor of its own: a dup would share, and exhaust, the reading position.
+    const int copy = ::openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copy < 0) return;
     DIR* d = ::fdopendir(copy);
     if (d == nullptr) {
