@@ -79,19 +79,6 @@ void DrawIcon(QPainter& p, const QImage& pattern, int cell, bool selected) {
 }
 
 
-// Qt's own warnings (libpng's, the image readers') are English and say nothing the maker's
-// messages do not: they stay off the terminal while the maker runs.
-class QuietQt {
-public:
-    QuietQt() : previous_(qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {})) {}
-    ~QuietQt() { qInstallMessageHandler(previous_); }
-    QuietQt(const QuietQt&) = delete;
-    QuietQt& operator=(const QuietQt&) = delete;
-
-private:
-    QtMessageHandler previous_;
-};
-
 std::string SizeText(const plm::Surface& s) {
     return std::to_string(s.Width()) + "x" + std::to_string(s.Height());
 }
@@ -197,7 +184,7 @@ std::string PluginBaseName(const std::string& sourceFolder) {
 int RunPluginMaker(const std::vector<std::string>& args,
                    const std::vector<PluginFolder>& startupFolders, std::ostream& out,
                    std::ostream& err) {
-    const QuietQt quiet;
+    const QuietQtMessages quiet;
     bool force = false;
     std::vector<std::string> paths;
     for (const std::string& a : args) {
