@@ -17,6 +17,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "platform/Bitmap.h"
@@ -44,9 +45,13 @@ public:
         fs::permissions(work / "runtime", fs::perms::owner_all);
         std::vector<std::string> argv = {PORUMERA_EXE, "--make-plugin"};
         argv.insert(argv.end(), args.begin(), args.end());
+        // The test's own environment (the sanitizers' options among it), but its own folders.
         std::vector<std::string> env = {"HOME=" + work.string(),
-                                        "XDG_RUNTIME_DIR=" + (work / "runtime").string(),
-                                        "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+                                        "XDG_RUNTIME_DIR=" + (work / "runtime").string()};
+        for (char** v = environ; *v != nullptr; ++v) {
+            const std::string_view var(*v);
+            if (!var.starts_with("HOME=") && !var.starts_with("XDG_")) env.emplace_back(var);
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, (work / "out.txt").c_str(),
@@ -122,8 +127,10 @@ TEST_F(MakerProcessTest, ManyLargePicturesTakeAboutOneAtATime) {
     MakerProcess maker(dir.Path(), {source.Path(), (dir.Path() / "plugin").string()});
     ASSERT_TRUE(maker.Started());
     ASSERT_EQ(maker.Wait(), 0) << maker.Err();
-    // Qt and the program themselves take some 50 MB; ten pictures would be 160 MB more.
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer holds freed memory back a while
+    // Qt and the program themselves take some 30 MB; ten pictures would be 160 MB more.
     EXPECT_LT(maker.PeakBytes(), uint64_t{210} << 20) << maker.PeakBytes();
+#endif
     const plm::Surface sheet = plm::ReadBitmapFile((dir.Path() / "plugin/many-tool6.dat").string());
     EXPECT_EQ(sheet.Pixel(7 * 16 + 8, 8), 0x8040C0u);
 }
