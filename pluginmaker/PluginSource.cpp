@@ -69,7 +69,7 @@ QImage ReadPattern(const Folder& f, const QString& rel) {
     if (!size.isValid() || size.isEmpty()) unreadable(reason());
     const uint64_t need = DecodeBytes(size, reader.imageFormat());
     if (need > f.budget) {
-        Fail(QStringLiteral("%1 は大きすぎて読めません: %2×%3 画素で、読むには %4 MB のメモリーが要ります"
+        Fail(QStringLiteral("%1 は大きすぎて読めません: %2×%3 画素で、読むには %4 MB のメモリが要ります"
                             "（使えるのは %5 MB まで）")
                  .arg(rel)
                  .arg(size.width())

@@ -381,7 +381,7 @@ TEST_F(Maker, PictureOverTheMemoryBudgetIsRefusedWithItsSize) {
         ADD_FAILURE() << "read";
     } catch (const SourceError& e) {
         EXPECT_STREQ(e.what(), "tool2/variant1.png は大きすぎて読めません: 1000×1000 画素で、読むには 4 MB "
-                               "のメモリーが要ります（使えるのは 1 MB まで）");
+                               "のメモリが要ります（使えるのは 1 MB まで）");
     }
     // Within a budget it is read, scaled to the pattern.
     const PluginSource read = ReadPluginSource(source.Path(), uint64_t{5} << 20);
