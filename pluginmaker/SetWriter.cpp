@@ -116,7 +116,9 @@ void SetWriter::RemoveStale(const std::string& name) const {
     ::closedir(d);
     struct stat st;
     for (const std::string& n : stale) {
-        if (Entry(dir_, n, &st) && S_ISREG(st.st_mode)) ::unlinkat(dir_, n.c_str(), 0);
+        // A link there is one a killed --force run had taken out of the way: unlinking it
+        // leaves what it leads to.
+        if (Entry(dir_, n, &st) && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) ::unlinkat(dir_, n.c_str(), 0);
     }
 }
 

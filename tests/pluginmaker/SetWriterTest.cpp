@@ -233,6 +233,9 @@ TEST_F(SetWriterTest, StaleTemporariesOfADeadRunAreRemoved) {
     const std::string other = ".t.plp." + std::to_string(child) + "-abc123.maker-tmp";
     const std::string mine = ".s.plp." + std::to_string(child) + "-abc123.txt";
     for (const std::string& n : {dead, alive, other, mine}) Write(out / n, "left");
+    // A link a killed --force run had taken out of the way goes too; what it leads to stays.
+    Write(dir.Path() / "linked", "the user's own");
+    fs::create_symlink(dir.Path() / "linked", out / (".s-page.dat." + std::to_string(child) + "-abc123.maker-tmp"));
     {
         SetWriter w(out.string(), true);
         w.Add("s-page.dat", Bytes("new"));
@@ -241,6 +244,7 @@ TEST_F(SetWriterTest, StaleTemporariesOfADeadRunAreRemoved) {
     }
     EXPECT_EQ(List(out), (Listing{{alive, "left"}, {other, "left"}, {mine, "left"},
                                   {"s-page.dat", "new"}, {"s.plp", "new"}}));
+    EXPECT_EQ(Read(dir.Path() / "linked"), "the user's own");
 }
 
 TEST_F(SetWriterTest, AMissingFolderIsAJapaneseError) {
