@@ -137,7 +137,9 @@ TEST_F(MakerProcessTest, ManyLargePicturesTakeAboutOneAtATime) {
 
 // Killed at any moment while it replaces a set, the maker leaves either the old set whole or
 // the new one whole, and no file named like a set's other than those; the temporaries of a
-// killed run are hidden, and the next run removes them.
+// killed run are hidden, and the next run removes them. (The eight renames take about 0.1 ms
+// of a run of about a second: a kill inside them, which no order of calls can rule out, would
+// leave the first files new.)
 TEST_F(MakerProcessTest, KilledMidSetLeavesTheOldSetOrTheNew) {
     // The same set (same folder name) made two ways: 16 × 16 patterns, and 200 × 200, whose
     // sheets take long enough to write that kills land while they are written.
