@@ -9,7 +9,9 @@
 
 #include <optional>
 
+#include "platform/Errors.h"
 #include "platform/SystemMemory.h"
+#include "pluginmaker/PngReduce.h"
 
 namespace {
 
@@ -58,7 +60,9 @@ uint64_t DecodeBytes(const QSize& size, QImage::Format format) {
 // One picture as a pattern: decoded, its colours multiplied by its opacity, scaled smoothly
 // to the pattern size (premultiplied, so transparent pixels lend nothing of their colour to
 // the edges); the picture itself is dropped before the next is read. Qt's own allocation
-// limit (128 MB) is replaced by the memory budget, checked here from the header.
+// limit (128 MB) is replaced by the memory budget, checked here from the header: a picture
+// over it is reduced while libpng reads it (Qt's own reduced reading averages colours without
+// their opacity, so transparent pixels would tint the edges), or refused when interlaced.
 QImage ReadPattern(const Folder& f, const QString& rel) {
     QImageReader reader(f.Abs(rel), "png");
     const QSize size = reader.size();
@@ -68,7 +72,17 @@ QImage ReadPattern(const Folder& f, const QString& rel) {
     const auto reason = [&] { return ReaderFailure(reader, f.Abs(rel)); };
     if (!size.isValid() || size.isEmpty()) unreadable(reason());
     const uint64_t need = DecodeBytes(size, reader.imageFormat());
+    QImage image;
     if (need > f.budget) {
+        // Too large to decode whole: reduced while it is read, where the file allows.
+        try {
+            image = ReducePngWhileReading(QFile::encodeName(f.Abs(rel)).toStdString(), f.patternWidth,
+                                          f.patternHeight, f.budget);
+        } catch (const plm::DecodeError&) {
+            unreadable(QStringLiteral("データが壊れています"));
+        }
+    }
+    if (need > f.budget && image.isNull()) {
         Fail(QStringLiteral("%1 は大きすぎて読めません: %2×%3 画素で、読むには %4 MB のメモリが要ります"
                             "（使えるのは %5 MB まで）")
                  .arg(rel)
@@ -77,9 +91,11 @@ QImage ReadPattern(const Folder& f, const QString& rel) {
                  .arg(Megabytes(need))
                  .arg(f.budget >> 20));
     }
-    QImage image = reader.read();
-    if (image.isNull()) unreadable(reason());
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        image = reader.read();
+        if (image.isNull()) unreadable(reason());
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    }
     if (image.size() != QSize(f.patternWidth, f.patternHeight)) {
         image = image.scaled(f.patternWidth, f.patternHeight, Qt::IgnoreAspectRatio,
                              Qt::SmoothTransformation);

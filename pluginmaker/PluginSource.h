@@ -54,7 +54,8 @@ struct PluginSource {
 // Reads and checks the whole folder; throws SourceError naming the file or folder at fault.
 // Pictures are read one at a time, each scaled and its source dropped before the next, so
 // memory holds one source picture at most. One whose decoding would take more than
-// memoryBudget bytes is refused, with its size and the budget (default: half of what the
-// system can give, as for opening a picture); an empty title is refused too.
+// memoryBudget bytes (default: half of what the system can give, as for opening a picture) is
+// reduced while it is read, or, interlaced, refused with its size and the budget; an empty
+// title is refused too.
 PluginSource ReadPluginSource(const std::string& folder);
 PluginSource ReadPluginSource(const std::string& folder, uint64_t memoryBudget);

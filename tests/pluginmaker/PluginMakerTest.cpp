@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QImage>
 
+#include <png.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -371,11 +373,58 @@ TEST_F(Maker, TitleTheStripCannotShowIsAWarning) {
     }
 }
 
-// A picture whose decoding would pass the memory budget is refused before it is decoded,
-// with its size and the budget: 1000 × 1000 × 4 bytes is 4 MB (rounded up), over 1 MB.
-TEST_F(Maker, PictureOverTheMemoryBudgetIsRefusedWithItsSize) {
+// An interlaced RGBA PNG of one colour, written with libpng (Qt's writer does not interlace).
+void InterlacedPng(const fs::path& path, int w, int h, const uint8_t rgba[4]) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(static_cast<std::size_t>(w) * 4);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = rgba[i % 4];
+    for (int pass = png_set_interlace_handling(png); pass > 0; --pass) {
+        for (int y = 0; y < h; ++y) png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// A picture whose decoding would pass the memory budget is reduced while it is read, its
+// colours multiplied by their opacity first: 1024 × 512 into 16 × 16 patterns, the left half
+// opaque orange and the right half clear green, gives orange and black, no green; a half
+// opaque white gives 128 in every channel. Read whole (a larger budget) they come out alike.
+TEST_F(Maker, PictureOverTheMemoryBudgetIsReducedWhileRead) {
     FullSource(source);
-    source.Solid("tool2/variant1.png", 0x405060, 1000, 1000);
+    QImage halves(1024, 512, QImage::Format_ARGB32);
+    for (int y = 0; y < 512; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(halves.scanLine(y));
+        for (int x = 0; x < 1024; ++x) row[x] = x < 512 ? qRgba(240, 120, 0, 255) : qRgba(0, 255, 0, 0);
+    }
+    source.Picture("tool2/variant1.png", halves);
+    QImage halfWhite(1000, 1000, QImage::Format_ARGB32);
+    halfWhite.fill(qRgba(255, 255, 255, 128));
+    source.Picture("tool6/variant1.png", halfWhite);
+    for (const uint64_t budget : {uint64_t{1} << 20, uint64_t{64} << 20}) {
+        SCOPED_TRACE(budget);
+        const PluginSource read = ReadPluginSource(source.Path(), budget);
+        const QImage& p = read.tools[1].patterns[0];
+        ASSERT_EQ(p.size(), QSize(16, 16));
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(p.pixel(x, 8), x < 8 ? 0xFFF07800u : 0u) << x;
+        EXPECT_EQ(read.tools[5].patterns[0].pixel(8, 8), 0x80808080u);
+    }
+}
+
+// An interlaced picture cannot be reduced row by row: over the budget it is refused before it
+// is decoded, with its size and the budget: 1000 × 1000 × 4 bytes is 4 MB (rounded up).
+TEST_F(Maker, InterlacedPictureOverTheBudgetIsRefusedWithItsSize) {
+    FullSource(source);
+    const uint8_t colour[4] = {0x40, 0x50, 0x60, 0xFF};
+    InterlacedPng(fs::path(source.Path()) / "tool2/variant1.png", 1000, 1000, colour);
     try {
         ReadPluginSource(source.Path(), uint64_t{1} << 20);
         ADD_FAILURE() << "read";
@@ -383,9 +432,8 @@ TEST_F(Maker, PictureOverTheMemoryBudgetIsRefusedWithItsSize) {
         EXPECT_STREQ(e.what(), "tool2/variant1.png は大きすぎて読めません: 1000×1000 画素で、読むには 4 MB "
                                "のメモリが要ります（使えるのは 1 MB まで）");
     }
-    // Within a budget it is read, scaled to the pattern.
+    // Within a budget it is read whole.
     const PluginSource read = ReadPluginSource(source.Path(), uint64_t{5} << 20);
-    EXPECT_EQ(read.tools[1].patterns[0].size(), QSize(16, 16));
     EXPECT_EQ(read.tools[1].patterns[0].pixel(8, 8), 0xFF405060u);
 }
 
