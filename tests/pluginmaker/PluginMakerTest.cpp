@@ -417,6 +417,18 @@ TEST_F(Maker, PictureOverTheMemoryBudgetIsReducedWhileRead) {
         for (int x = 0; x < 16; ++x) EXPECT_EQ(p.pixel(x, 8), x < 8 ? 0xFFF07800u : 0u) << x;
         EXPECT_EQ(read.tools[5].patterns[0].pixel(8, 8), 0x80808080u);
     }
+    // A file that ends early says so, read whole or reduced.
+    const fs::path cut = fs::path(source.Path()) / "tool2/variant1.png";
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    for (const uint64_t budget : {uint64_t{1} << 20, uint64_t{64} << 20}) {
+        SCOPED_TRACE(budget);
+        try {
+            ReadPluginSource(source.Path(), budget);
+            ADD_FAILURE() << "read";
+        } catch (const SourceError& e) {
+            EXPECT_STREQ(e.what(), "tool2/variant1.png を PNG 画像として読めません（データが壊れています）");
+        }
+    }
 }
 
 // An interlaced picture cannot be reduced row by row: over the budget it is refused before it
