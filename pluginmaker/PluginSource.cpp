@@ -45,6 +45,10 @@ QString ReaderFailure(const QImageReader& reader, const QString& path) {
     return QStringLiteral("画像のデータが壊れています");
 }
 
+// Reading row by row holds little memory but still decodes every pixel: a file claiming more
+// than this (a 32768 × 32768 picture; some ten seconds of decoding here) is refused at once.
+constexpr uint64_t kMaxReducedPixels = uint64_t{1} << 30;
+
 QString Megabytes(uint64_t bytes) { return QString::number((bytes + (1u << 20) - 1) >> 20); }
 
 // What reading the picture takes: the decoded picture, and the 32-bit premultiplied copy
@@ -72,6 +76,14 @@ QImage ReadPattern(const Folder& f, const QString& rel) {
     const auto reason = [&] { return ReaderFailure(reader, f.Abs(rel)); };
     if (!size.isValid() || size.isEmpty()) unreadable(reason());
     const uint64_t need = DecodeBytes(size, reader.imageFormat());
+    const uint64_t pixels = static_cast<uint64_t>(size.width()) * static_cast<uint64_t>(size.height());
+    if (need > f.budget && pixels > kMaxReducedPixels) {
+        Fail(QStringLiteral("%1 は大きすぎて読めません: %2×%3 画素です（読めるのは %4 画素まで）")
+                 .arg(rel)
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(kMaxReducedPixels));
+    }
     QImage image;
     if (need > f.budget) {
         // Too large to decode whole: reduced while it is read, where the file allows.

@@ -431,6 +431,35 @@ TEST_F(Maker, PictureOverTheMemoryBudgetIsReducedWhileRead) {
     }
 }
 
+// A picture claiming more pixels than any source could need (here its first rows only)
+// is refused at once when it would have to be read row by row, with its size and the limit.
+TEST_F(Maker, PictureClaimingTooManyPixelsIsRefusedAtOnce) {
+    FullSource(source);
+    const fs::path path = fs::path(source.Path()) / "tool4/variant1/frame1.png";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, 40000, 30000, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_buffer_size(png, 256);
+    png_write_info(png, info);
+    // Enough rows for libpng to write its first chunk of pixel data; then the file ends.
+    const std::vector<uint8_t> row(40000 * 3);
+    for (int y = 0; y < 8; ++y) png_write_row(png, row.data());
+    png_write_flush(png);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    try {
+        ReadPluginSource(source.Path(), uint64_t{1} << 20);
+        ADD_FAILURE() << "read";
+    } catch (const SourceError& e) {
+        EXPECT_STREQ(e.what(), "tool4/variant1/frame1.png は大きすぎて読めません: 40000×30000 画素です"
+                               "（読めるのは 1073741824 画素まで）");
+    }
+}
+
 // An interlaced picture cannot be reduced row by row: over the budget it is refused before it
 // is decoded, with its size and the budget: 1000 × 1000 × 4 bytes is 4 MB (rounded up).
 TEST_F(Maker, InterlacedPictureOverTheBudgetIsRefusedWithItsSize) {
