@@ -373,6 +373,16 @@ TEST_F(Maker, TitleTheStripCannotShowIsAWarning) {
     }
 }
 
+// Why the source is refused with that memory budget; "read" when it is not.
+std::string Refusal(const Source& source, uint64_t budget) {
+    try {
+        ReadPluginSource(source.Path(), budget);
+        return "read";
+    } catch (const SourceError& e) {
+        return e.what();
+    }
+}
+
 // An interlaced RGBA PNG of one colour, written with libpng (Qt's writer does not interlace).
 void InterlacedPng(const fs::path& path, int w, int h, const uint8_t rgba[4]) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -422,12 +432,7 @@ TEST_F(Maker, PictureOverTheMemoryBudgetIsReducedWhileRead) {
     fs::resize_file(cut, fs::file_size(cut) / 2);
     for (const uint64_t budget : {uint64_t{1} << 20, uint64_t{64} << 20}) {
         SCOPED_TRACE(budget);
-        try {
-            ReadPluginSource(source.Path(), budget);
-            ADD_FAILURE() << "read";
-        } catch (const SourceError& e) {
-            EXPECT_STREQ(e.what(), "tool2/variant1.png を PNG 画像として読めません（データが壊れています）");
-        }
+        EXPECT_EQ(Refusal(source, budget), "tool2/variant1.png を PNG 画像として読めません（データが壊れています）");
     }
 }
 
@@ -451,13 +456,9 @@ TEST_F(Maker, PictureClaimingTooManyPixelsIsRefusedAtOnce) {
     png_write_flush(png);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
-    try {
-        ReadPluginSource(source.Path(), uint64_t{1} << 20);
-        ADD_FAILURE() << "read";
-    } catch (const SourceError& e) {
-        EXPECT_STREQ(e.what(), "tool4/variant1/frame1.png は大きすぎて読めません: 40000×30000 画素です"
-                               "（読めるのは 1073741824 画素まで）");
-    }
+    EXPECT_EQ(Refusal(source, uint64_t{1} << 20),
+              "tool4/variant1/frame1.png は大きすぎて読めません: 40000×30000 画素です"
+              "（読めるのは 1073741824 画素まで）");
 }
 
 // An interlaced picture cannot be reduced row by row: over the budget it is refused before it
@@ -466,13 +467,9 @@ TEST_F(Maker, InterlacedPictureOverTheBudgetIsRefusedWithItsSize) {
     FullSource(source);
     const uint8_t colour[4] = {0x40, 0x50, 0x60, 0xFF};
     InterlacedPng(fs::path(source.Path()) / "tool2/variant1.png", 1000, 1000, colour);
-    try {
-        ReadPluginSource(source.Path(), uint64_t{1} << 20);
-        ADD_FAILURE() << "read";
-    } catch (const SourceError& e) {
-        EXPECT_STREQ(e.what(), "tool2/variant1.png は大きすぎて読めません: 1000×1000 画素で、読むには 4 MB "
-                               "のメモリが要ります（使えるのは 1 MB まで）");
-    }
+    EXPECT_EQ(Refusal(source, uint64_t{1} << 20),
+              "tool2/variant1.png は大きすぎて読めません: 1000×1000 画素で、読むには 4 MB "
+              "のメモリが要ります（使えるのは 1 MB まで）");
     // Within a budget it is read whole.
     const PluginSource read = ReadPluginSource(source.Path(), uint64_t{5} << 20);
     EXPECT_EQ(read.tools[1].patterns[0].pixel(8, 8), 0xFF405060u);
