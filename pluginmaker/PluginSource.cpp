@@ -91,7 +91,7 @@ QImage ReadPattern(const Folder& f, const QString& rel) {
             image = ReducePngWhileReading(QFile::encodeName(f.Abs(rel)).toStdString(), f.patternWidth,
                                           f.patternHeight, f.budget);
         } catch (const plm::DecodeError&) {
-            unreadable(QStringLiteral("データが壊れています"));
+            unreadable(QStringLiteral("画像のデータが壊れています"));
         }
     }
     if (need > f.budget && image.isNull()) {

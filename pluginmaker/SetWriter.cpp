@@ -13,6 +13,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
+#include "platform/SystemErrorText.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ bool Unsupported(int err) { return err == EINVAL || err == ENOSYS || err == ENOT
 SetWriter::SetWriter(std::string folder, bool replace, Probe probe)
     : folder_(std::move(folder)), replace_(replace), probe_(std::move(probe)) {
     dir_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_ < 0) throw plm::FileError(plm::SaveFailureText(folder_, errno));
+    // The reason of the folder itself (SaveFailureText would judge the folder around it).
+    if (dir_ < 0) throw plm::FileError(plm::SaveFailureText(folder_, plm::WriteErrorReason(errno)));
 }
 
 SetWriter::~SetWriter() {

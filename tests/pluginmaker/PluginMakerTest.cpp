@@ -432,7 +432,7 @@ TEST_F(Maker, PictureOverTheMemoryBudgetIsReducedWhileRead) {
     fs::resize_file(cut, fs::file_size(cut) / 2);
     for (const uint64_t budget : {uint64_t{1} << 20, uint64_t{64} << 20}) {
         SCOPED_TRACE(budget);
-        EXPECT_EQ(Refusal(source, budget), "tool2/variant1.png を PNG 画像として読めません（データが壊れています）");
+        EXPECT_EQ(Refusal(source, budget), "tool2/variant1.png を PNG 画像として読めません（画像のデータが壊れています）");
     }
 }
 
