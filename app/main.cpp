@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
         // Fonts and image scaling need a GUI application, but no window and no display: the
         // title is drawn into a bitmap.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QuietQtMessages quiet;  // from the application's start on
         QGuiApplication app(argc, argv);
         return RunPluginMaker(cl.MakerArgs, startupFolders, std::cout, std::cerr);
     }

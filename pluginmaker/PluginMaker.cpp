@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRawFont>
 
 #include <filesystem>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "picturefiles/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "pluginmaker/SetWriter.h"
 #include "toolsets/PluginCheck.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +140,31 @@ plm::Surface MakePage(const PluginSource& source) {
     return ToSurface(page);
 }
 
+std::vector<QString> TitleWarnings(const QString& title) {
+    std::vector<QString> warnings;
+    const QFont font = TitleFont();
+    const int width = QFontMetrics(font).horizontalAdvance(title);
+    if (width > kPageWidth) {
+        warnings.push_back(QStringLiteral("題名「%1」は幅 %2 ピクセルで、題名の帯（幅 %3 ピクセル）に収まりません。"
+                                          "はみ出た部分は描かれません")
+                               .arg(title)
+                               .arg(width)
+                               .arg(kPageWidth));
+    }
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (raw.isValid()) {
+        QString missing;
+        for (const char32_t c : title.toUcs4()) {
+            if (!QChar::isSpace(c) && !raw.supportsCharacter(c)) missing += QString::fromUcs4(&c, 1);
+        }
+        if (!missing.isEmpty()) {
+            warnings.push_back(QStringLiteral("題名「%1」には日本語ゴシック体（%2）で描けない文字があります: %3")
+                                   .arg(title, raw.familyName(), missing));
+        }
+    }
+    return warnings;
+}
+
 std::string PluginBaseName(const std::string& sourceFolder) {
     std::error_code ec;
     fs::path path = fs::weakly_canonical(fs::path(sourceFolder), ec);
@@ -157,6 +184,7 @@ std::string PluginBaseName(const std::string& sourceFolder) {
 int RunPluginMaker(const std::vector<std::string>& args,
                    const std::vector<PluginFolder>& startupFolders, std::ostream& out,
                    std::ostream& err) {
+    const QuietQtMessages quiet;
     bool force = false;
     std::vector<std::string> paths;
     for (const std::string& a : args) {
@@ -188,23 +216,16 @@ int RunPluginMaker(const std::vector<std::string>& args,
         return kMakerFailed;
     }
 
-    // The files, in the order they are written: the description last, so that a failure part
-    // way leaves no description naming missing files.
+    for (const QString& warning : TitleWarnings(source.title)) {
+        err << "警告: " << warning.toStdString() << "\n";
+    }
+
+    // The files, in the order they are put in place: the description last, so that the set
+    // appears only once its bitmaps are there.
     const fs::path dir(output);
     std::vector<std::string> names = {base + "-page.dat"};
     for (int i = 1; i <= kSetSize; ++i) names.push_back(base + "-tool" + std::to_string(i) + ".dat");
     names.push_back(base + ".plp");
-    std::vector<std::string> inTheWay;
-    for (const std::string& n : names) {
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(dir / n, ec))) inTheWay.push_back(n);
-    }
-    if (!inTheWay.empty() && !force) {
-        err << "プラグインを作れません: " << output << " に同じ名前のファイルがあります（上書きするには --force）:";
-        for (const std::string& n : inTheWay) err << " " << n;
-        err << "\n";
-        return kMakerFailed;
-    }
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
@@ -212,19 +233,30 @@ int RunPluginMaker(const std::vector<std::string>& args,
         return kMakerFailed;
     }
 
-    plm::IniFile description;
-    const std::string section = "PLMPLUGIN";
+    std::vector<std::string> written;  // what is reported once the set is in place
     try {
-        const plm::Surface page = MakePage(source);
-        plm::WriteBitmapFile((dir / names[0]).string(), page);
-        out << "書き出しました: " << (dir / names[0]).string() << " (" << SizeText(page) << ")\n";
+        SetWriter writer(output, force);
+        // Links, dangling or not, count: the maker never writes through one.
+        const std::vector<std::string> inTheWay = writer.Present(names);
+        if (!inTheWay.empty() && !force) {
+            err << "プラグインを作れません: " << output
+                << " に同じ名前のファイルがあります（上書きするには --force）:";
+            for (const std::string& n : inTheWay) err << " " << n;
+            err << "\n";
+            return kMakerFailed;
+        }
+        const auto add = [&](const std::string& name, const plm::Surface& picture) {
+            writer.Add(name, plm::EncodeBitmap(picture));
+            written.push_back((dir / name).string() + " (" + SizeText(picture) + ")");
+        };
+        plm::IniFile description;
+        const std::string section = "PLMPLUGIN";
+        add(names[0], MakePage(source));
         description.WriteString(section, "D0", base + "-page");
         for (int i = 0; i < kSetSize; ++i) {
             const SourceTool& tool = source.tools[static_cast<std::size_t>(i)];
-            const plm::Surface sheet = MakeSheet(tool, source.patternWidth, source.patternHeight);
             const std::string& name = names[static_cast<std::size_t>(i) + 1];
-            plm::WriteBitmapFile((dir / name).string(), sheet);
-            out << "書き出しました: " << (dir / name).string() << " (" << SizeText(sheet) << ")\n";
+            add(name, MakeSheet(tool, source.patternWidth, source.patternHeight));
             const std::string n = std::to_string(i + 1);
             description.WriteString(section, "D" + n, name.substr(0, name.size() - 4));
             description.WriteInteger(section, "T" + n, tool.subtractive ? 1 : 0);
@@ -232,12 +264,17 @@ int RunPluginMaker(const std::vector<std::string>& args,
             description.WriteInteger(section, "W" + n, source.patternWidth);
             description.WriteInteger(section, "H" + n, source.patternHeight);
         }
-        description.Save((dir / names.back()).string());
-        out << "書き出しました: " << (dir / names.back()).string() << "\n\n";
+        const std::string text = description.Serialize();
+        writer.Add(names.back(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        written.push_back((dir / names.back()).string());
+        writer.Commit();
     } catch (const plm::PlatformError& e) {
-        err << "プラグインを書き出せません: " << e.what() << "\n";
+        err << "プラグインを書き出せません: " << e.what() << "\n"
+            << "（書きかけのファイルは消しました。フォルダーにあったファイルはそのままです）\n";
         return kMakerFailed;
     }
+    for (const std::string& w : written) out << "書き出しました: " << w << "\n";
+    out << "\n";
     // What start-up will make of it, in the checker's words.
     if (paths.size() == 2) return RunPluginCheck(std::vector<PluginFolder>{{output, false}}, out);
     return RunPluginCheck(startupFolders, out);

@@ -1,6 +1,8 @@
 #pragma once
 // "porumera --make-plugin SOURCE [OUTPUT] [--force]": a complete plug-in set from a folder of
 // ordinary PNG files (see PluginSource.h), checked at the end by the plug-in checker.
+#include <QtGlobal>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,9 +27,26 @@ plm::Surface MakeSheet(const SourceTool& tool, int patternWidth, int patternHeig
 // one's fifth frame) normal in the top row and selected in the second, then the title strip.
 plm::Surface MakePage(const PluginSource& source);
 
+// What the title strip cannot show of a title, in the maker's words: wider than the strip,
+// or characters the Japanese Gothic has no glyph for. The set is still made.
+std::vector<QString> TitleWarnings(const QString& title);
+
 // The base name of the files made from a source folder: its name, with characters that a
 // description could not hold (separators, blanks, quotes, '=' and ';') turned into '_'.
 std::string PluginBaseName(const std::string& sourceFolder);
+
+// While it lives, Qt's own messages (the image readers', libpng's, the platform's) are dropped:
+// they are English and say nothing the maker's own messages do not.
+class QuietQtMessages {
+public:
+    QuietQtMessages() : previous_(qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {})) {}
+    ~QuietQtMessages() { qInstallMessageHandler(previous_); }
+    QuietQtMessages(const QuietQtMessages&) = delete;
+    QuietQtMessages& operator=(const QuietQtMessages&) = delete;
+
+private:
+    QtMessageHandler previous_;
+};
 
 // Runs the maker on the arguments after "--make-plugin". Without OUTPUT the set goes into the
 // last of the folders start-up reads (the user's own plug-in folder), and the check covers all

@@ -5,14 +5,22 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <optional>
+
+#include "platform/Errors.h"
+#include "platform/SystemMemory.h"
+#include "pluginmaker/PngReduce.h"
 
 namespace {
 
 // Paths in messages are relative to the source folder, as the author sees them.
 struct Folder {
     QDir root;
+    int patternWidth = kDefaultPatternSide;
+    int patternHeight = kDefaultPatternSide;
+    uint64_t budget = 0;
     QString Abs(const QString& rel) const { return root.filePath(rel); }
     bool IsFile(const QString& rel) const { return QFileInfo(Abs(rel)).isFile(); }
     bool IsDir(const QString& rel) const { return QFileInfo(Abs(rel)).isDir(); }
@@ -20,7 +28,8 @@ struct Folder {
 
 [[noreturn]] void Fail(const QString& text) { throw SourceError(text.toStdString()); }
 
-// Why Qt's reader failed, in Japanese: its own texts are English.
+// Why Qt's reader failed, in Japanese: its own texts are English. (Its allocation limit is
+// not among the reasons: the memory budget stands in for it while the source is read.)
 QString ReaderFailure(const QImageReader& reader, const QString& path) {
     switch (reader.error()) {
     case QImageReader::FileNotFoundError: return QStringLiteral("ファイルがありません");
@@ -33,24 +42,75 @@ QString ReaderFailure(const QImageReader& reader, const QString& path) {
     if (file.read(8) != QByteArrayLiteral("\x89PNG\r\n\x1a\n")) {
         return QStringLiteral("PNG 画像ではありません");
     }
-    // Qt refuses a picture whose pixels would pass its allocation limit before reading them.
-    const QSize size = reader.size();
-    const int limitMb = QImageReader::allocationLimit();
-    if (size.isValid() && limitMb > 0 &&
-        qint64{size.width()} * size.height() * 4 > qint64{limitMb} << 20) {
-        return QStringLiteral("%1×%2 画素は大きすぎます（読める上限は %3 MB）")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(limitMb);
-    }
     return QStringLiteral("画像のデータが壊れています");
 }
 
-QImage ReadPng(const Folder& f, const QString& rel) {
+// Reading row by row holds little memory but still decodes every pixel: a file claiming more
+// than this (a 32768 × 32768 picture; some ten seconds of decoding here) is refused at once.
+constexpr uint64_t kMaxReducedPixels = uint64_t{1} << 30;
+
+QString Megabytes(uint64_t bytes) { return QString::number((bytes + (1u << 20) - 1) >> 20); }
+
+// What reading the picture takes: the decoded picture, and the 32-bit premultiplied copy
+// when the decoded format cannot be converted in place.
+uint64_t DecodeBytes(const QSize& size, QImage::Format format) {
+    const uint64_t pixels = static_cast<uint64_t>(size.width()) * static_cast<uint64_t>(size.height());
+    const int bits = format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel();
+    const bool inPlace = format == QImage::Format_ARGB32 || format == QImage::Format_RGB32 ||
+                         format == QImage::Format_ARGB32_Premultiplied;
+    return pixels * static_cast<uint64_t>((bits + 7) / 8) + (inPlace ? 0 : pixels * 4);
+}
+
+// One picture as a pattern: decoded, its colours multiplied by its opacity, scaled smoothly
+// to the pattern size (premultiplied, so transparent pixels lend nothing of their colour to
+// the edges); the picture itself is dropped before the next is read. Qt's own allocation
+// limit (128 MB) is replaced by the memory budget, checked here from the header: a picture
+// over it is reduced while libpng reads it (Qt's own reduced reading averages colours without
+// their opacity, so transparent pixels would tint the edges), or refused when interlaced.
+QImage ReadPattern(const Folder& f, const QString& rel) {
     QImageReader reader(f.Abs(rel), "png");
-    QImage image = reader.read();
+    const QSize size = reader.size();
+    const auto unreadable = [&](const QString& reason) {
+        Fail(QStringLiteral("%1 を PNG 画像として読めません（%2）").arg(rel, reason));
+    };
+    const auto reason = [&] { return ReaderFailure(reader, f.Abs(rel)); };
+    if (!size.isValid() || size.isEmpty()) unreadable(reason());
+    const uint64_t need = DecodeBytes(size, reader.imageFormat());
+    const uint64_t pixels = static_cast<uint64_t>(size.width()) * static_cast<uint64_t>(size.height());
+    if (need > f.budget && pixels > kMaxReducedPixels) {
+        Fail(QStringLiteral("%1 は大きすぎて読めません: %2×%3 画素です（読めるのは %4 画素まで）")
+                 .arg(rel)
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(kMaxReducedPixels));
+    }
+    QImage image;
+    if (need > f.budget) {
+        // Too large to decode whole: reduced while it is read, where the file allows.
+        try {
+            image = ReducePngWhileReading(QFile::encodeName(f.Abs(rel)).toStdString(), f.patternWidth,
+                                          f.patternHeight, f.budget);
+        } catch (const plm::DecodeError&) {
+            unreadable(QStringLiteral("画像のデータが壊れています"));
+        }
+    }
+    if (need > f.budget && image.isNull()) {
+        Fail(QStringLiteral("%1 は大きすぎて読めません: %2×%3 画素で、読むには %4 MB のメモリが要ります"
+                            "（使えるのは %5 MB まで）")
+                 .arg(rel)
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(Megabytes(need))
+                 .arg(f.budget >> 20));
+    }
     if (image.isNull()) {
-        Fail(QStringLiteral("%1 を PNG 画像として読めません（%2）").arg(rel, ReaderFailure(reader, f.Abs(rel))));
+        image = reader.read();
+        if (image.isNull()) unreadable(reason());
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (image.size() != QSize(f.patternWidth, f.patternHeight)) {
+        image = image.scaled(f.patternWidth, f.patternHeight, Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
     }
     return image;
 }
@@ -66,7 +126,7 @@ std::vector<QImage> ReadNumbered(const Folder& f, const QString& dir, const QStr
     std::vector<QImage> out;
     for (int i = 1; i <= kVariants; ++i) {
         const QString rel = dir + QStringLiteral("/%1%2.png").arg(stem).arg(i);
-        out.push_back(f.IsFile(rel) ? ReadPng(f, rel) : repeatFirst ? out.front() : out.back());
+        out.push_back(f.IsFile(rel) ? ReadPattern(f, rel) : repeatFirst ? out.front() : out.back());
     }
     return out;
 }
@@ -154,7 +214,12 @@ QByteArray ReadSmallFile(const Folder& f, const QString& rel) {
 }  // namespace
 
 PluginSource ReadPluginSource(const std::string& folder) {
-    const Folder f{QDir(QFile::decodeName(folder.c_str()))};
+    return ReadPluginSource(folder, plm::AvailableMemory() / 2);
+}
+
+PluginSource ReadPluginSource(const std::string& folder, uint64_t memoryBudget) {
+    Folder f{QDir(QFile::decodeName(folder.c_str()))};
+    f.budget = memoryBudget;
     if (!QFileInfo(f.root.path()).isDir()) {
         Fail(QStringLiteral("元のフォルダー %1 がありません").arg(f.root.path()));
     }
@@ -163,6 +228,7 @@ PluginSource ReadPluginSource(const std::string& folder) {
     QString title = QString::fromUtf8(ReadSmallFile(f, QStringLiteral("title.txt")));
     if (title.startsWith(QChar(0xFEFF))) title.remove(0, 1);  // a byte order mark
     source.title = title.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (source.title.isEmpty()) Fail(QStringLiteral("title.txt の題名（最初の行）が空です"));
 
     if (f.IsFile(QStringLiteral("size.txt"))) {
         const QString text = QString::fromUtf8(ReadSmallFile(f, QStringLiteral("size.txt"))).trimmed();
@@ -178,6 +244,12 @@ PluginSource ReadPluginSource(const std::string& folder) {
         source.patternWidth = w;
         source.patternHeight = h;
     }
+    f.patternWidth = source.patternWidth;
+    f.patternHeight = source.patternHeight;
+    // Our budget stands in for Qt's fixed limit, for the whole read.
+    const int qtLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(0);
+    const auto restore = qScopeGuard([qtLimit] { QImageReader::setAllocationLimit(qtLimit); });
     for (int i = 0; i < kSetSize; ++i) source.tools[static_cast<std::size_t>(i)] = ReadTool(f, i + 1);
     return source;
 }

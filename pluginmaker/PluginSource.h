@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,9 +37,10 @@ public:
 struct SourceTool {
     bool animated = false;
     bool subtractive = false;  // separate patterns for the subtractive pass
-    // The pictures in the order the sheet numbers its patterns: single frame, pattern v is
-    // variant v (then the subtractive variants); animated, pattern 8v + f is variant v, frame f
-    // (then variant 8's subtractive frames).
+    // The patterns in the order the sheet numbers them: single frame, pattern v is variant v
+    // (then the subtractive variants); animated, pattern 8v + f is variant v, frame f (then
+    // variant 8's subtractive frames). Each is its picture already scaled to the pattern size,
+    // premultiplied (ARGB32_Premultiplied); a repeated picture is shared, not copied.
     std::vector<QImage> patterns;
 };
 
@@ -50,4 +52,10 @@ struct PluginSource {
 };
 
 // Reads and checks the whole folder; throws SourceError naming the file or folder at fault.
+// Pictures are read one at a time, each scaled and its source dropped before the next, so
+// memory holds one source picture at most. One whose decoding would take more than
+// memoryBudget bytes (default: half of what the system can give, as for opening a picture) is
+// reduced while it is read, or, interlaced, refused with its size and the budget; an empty
+// title is refused too.
 PluginSource ReadPluginSource(const std::string& folder);
+PluginSource ReadPluginSource(const std::string& folder, uint64_t memoryBudget);

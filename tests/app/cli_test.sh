@@ -36,4 +36,22 @@ run --check-plugins
 [ "$status" -eq 0 ] || { cat "$work/out" "$work/err"; fail "--check-plugins exits $status"; }
 grep -q "^プラグインフォルダー「$work/.local/share/porumera/plugin/」: ありません$" "$work/out" \
   || { cat "$work/out"; fail "--check-plugins does not name the user's folder"; }
+# The maker never writes through a link in OUTPUT: without --force the link is a file in the
+# way (status 3), with it the link itself is replaced; the file it led to stays as it was. Only
+# the maker's own words reach the terminal.
+sample=$(dirname "$exe")/sample-plugin
+mkdir -p "$work/plugins"
+echo "the user's own" >"$work/mine"
+ln -s "$work/mine" "$work/plugins/sample-plugin-tool2.dat"
+run --make-plugin "$sample" "$work/plugins"
+[ "$status" -eq 3 ] || { cat "$work/err"; fail "--make-plugin over a link exits $status"; }
+grep -q '（上書きするには --force）: sample-plugin-tool2.dat$' "$work/err" || { cat "$work/err"; fail "the link is not named"; }
+[ "$(ls "$work/plugins")" = sample-plugin-tool2.dat ] || { ls -a "$work/plugins"; fail "the refused run wrote"; }
+run --make-plugin "$sample" "$work/plugins" --force
+[ "$status" -eq 0 ] || { cat "$work/out" "$work/err"; fail "--make-plugin --force over a link exits $status"; }
+[ ! -s "$work/err" ] || { cat "$work/err"; fail "--make-plugin wrote to standard error"; }
+[ "$(cat "$work/mine")" = "the user's own" ] || fail "--force wrote through the link"
+[ -f "$work/plugins/sample-plugin-tool2.dat" ] && [ ! -L "$work/plugins/sample-plugin-tool2.dat" ] \
+  || fail "the link was not replaced by the new file"
+[ "$(ls -A "$work/plugins" | wc -l)" -eq 8 ] || { ls -a "$work/plugins"; fail "not the eight files of a set"; }
 echo "command line test passed"

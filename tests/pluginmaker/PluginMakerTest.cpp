@@ -6,92 +6,28 @@
 #include <QFile>
 #include <QImage>
 
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "picturefiles/Bitmap.h"
 #include "platform/IniFile.h"
 #include "pluginmaker/PluginMaker.h"
+#include "tests/pluginmaker/MakerSource.h"
+#include "tests/support/Mounted.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A distinct opaque colour for each picture: variant v (1..8), frame f (1..8), s for the
-// subtractive folder.
-uint32_t Colour(int v, int f, bool s = false) {
-    return static_cast<uint32_t>(v * 30) << 16 | static_cast<uint32_t>(f * 30) << 8 | (s ? 0xC0 : 0x40);
-}
-
-class Source {
-public:
-    explicit Source(fs::path root) : root_(std::move(root)) {
-        fs::create_directories(root_);
-        Text("title.txt", "テスト\n");
-        Text("size.txt", "16 16\n");
-    }
-    void Text(const std::string& rel, const std::string& text) const {
-        fs::create_directories((root_ / rel).parent_path());
-        std::ofstream(root_ / rel, std::ios::binary) << text;
-    }
-    void Picture(const std::string& rel, const QImage& image) const {
-        fs::create_directories((root_ / rel).parent_path());
-        ASSERT_TRUE(image.save(QString::fromStdString((root_ / rel).string()), "PNG")) << rel;
-    }
-    void Solid(const std::string& rel, uint32_t colour, int w = 16, int h = 16) const {
-        QImage image(w, h, QImage::Format_ARGB32);
-        image.fill(QColor::fromRgb(0xFF000000u | colour));
-        Picture(rel, image);
-    }
-    // tool<t>/variant1.png … variant<n>.png
-    void Single(int t, int n, const std::string& sub = "") const {
-        for (int v = 1; v <= n; ++v) {
-            Solid("tool" + std::to_string(t) + sub + "/variant" + std::to_string(v) + ".png",
-                  Colour(v, 0, !sub.empty()));
-        }
-    }
-    // tool<t>/variant<v>/frame1.png … frame<n>.png
-    void Animated(int t, int v, int n, const std::string& sub = "") const {
-        for (int f = 1; f <= n; ++f) {
-            Solid("tool" + std::to_string(t) + sub + "/variant" + std::to_string(v) + "/frame" +
-                      std::to_string(f) + ".png",
-                  Colour(v, f, !sub.empty()));
-        }
-    }
-    std::string Path() const { return root_.string(); }
-
-private:
-    fs::path root_;
-};
-
-struct MakerRun {
-    int status;
-    std::string out, err;
-};
-
-// startup: the folders start-up reads; the last is the default output.
-MakerRun Make(const std::vector<std::string>& args,
-              const std::vector<PluginFolder>& startup = {{"/nonexistent", false}}) {
-    std::ostringstream out, err;
-    const int status = RunPluginMaker(args, startup, out, err);
-    return {status, out.str(), err.str()};
-}
-
-// Every tool kind, and the repetition rules, at 16 × 16 patterns.
-void FullSource(const Source& s) {
-    s.Single(1, 8);                             // single frame, all variants
-    s.Single(2, 1);                             // single frame, variant 1 for all
-    s.Single(2, 2, "/subtractive");             // subtractive: 1, 2, then variant 1 again
-    for (int v = 1; v <= 8; ++v) s.Animated(3, v, 8);  // animated, every frame
-    s.Animated(4, 1, 3);                        // frames 4..8 repeat frame 3
-    s.Animated(4, 3, 8);                        // variant 2 missing: repeats variant 1
-    s.Animated(4, 8, 2, "/subtractive");        // variant 8's subtractive frames
-    s.Single(5, 8);
-    s.Single(6, 8);
-}
+using namespace makertest;
 
 class Maker : public ::testing::Test {
 protected:
@@ -306,6 +242,8 @@ struct BadCase {
 
 const BadCase kBadCases[] = {
     {"no title", [](const Source& s) { fs::remove(fs::path(s.Path()) / "title.txt"); }, "title.txt がありません"},
+    {"empty title", [](const Source& s) { s.Text("title.txt", "  \n2 行目\n"); },
+     "title.txt の題名（最初の行）が空です"},
     {"no tool 4", [](const Source& s) { fs::remove_all(fs::path(s.Path()) / "tool4"); }, "tool4 フォルダーがありません"},
     {"pictures and folders mixed", [](const Source& s) { s.Animated(2, 2, 1); },
      "tool2 に variantN.png と variantN フォルダーが混在しています"},
@@ -356,6 +294,221 @@ TEST(SampleSource, BecomesAPluginThatTheCheckerAccepts) {
         EXPECT_EQ(sheet.Width(), sizes[t][0]) << t;
         EXPECT_EQ(sheet.Height(), sizes[t][1]) << t;
     }
+}
+
+
+// Every entry of a folder (links as links) with what it holds: to see that nothing changed.
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        all[e.path().filename().string()] =
+            e.is_symlink() ? "link to " + fs::read_symlink(e.path()).string() : bytes.str();
+    }
+    return all;
+}
+
+// An entry already in OUTPUT under a set's name is the folder's own: a link to a file
+// elsewhere, a dangling link or a hard link is in the way without --force, and replaced by
+// the new file with it; what it leads to is never written.
+TEST_F(Maker, LinksInTheOutputFolderAreNeverWrittenThrough) {
+    FullSource(source);
+    const fs::path outside = dir.Path() / "outside.dat";
+    const struct {
+        const char* name;
+        void (*place)(const fs::path& outside, const fs::path& entry);
+    } cases[] = {
+        {"link to a file elsewhere", [](const fs::path& o, const fs::path& e) { fs::create_symlink(o, e); }},
+        {"dangling link", [](const fs::path& o, const fs::path& e) { fs::create_symlink(o.string() + ".none", e); }},
+        {"hard link", [](const fs::path& o, const fs::path& e) { fs::create_hard_link(o, e); }},
+    };
+    for (const auto& c : cases) {
+        for (const char* file : {"Sample_Set-tool3.dat", "Sample_Set.plp"}) {
+            SCOPED_TRACE(std::string(c.name) + " as " + file);
+            fs::remove_all(output);
+            fs::create_directories(output);
+            std::ofstream(outside, std::ios::binary) << "the user's own";
+            c.place(outside, output / file);
+            const auto before = Contents(output);
+
+            const MakerRun refused = Make({source.Path(), output.string()});
+            EXPECT_EQ(refused.status, kMakerFailed);
+            EXPECT_NE(refused.err.find(std::string("--force）: ") + file), std::string::npos) << refused.err;
+            EXPECT_EQ(Contents(output), before);
+
+            const MakerRun forced = Make({source.Path(), output.string(), "--force"});
+            EXPECT_EQ(forced.status, 0) << forced.err;
+            EXPECT_EQ(Contents(outside.parent_path())["outside.dat"], "the user's own");
+            EXPECT_FALSE(fs::exists(outside.string() + ".none"));
+            EXPECT_EQ(fs::hard_link_count(outside), 1u);
+            const fs::file_status st = fs::symlink_status(output / file);
+            EXPECT_TRUE(fs::is_regular_file(st));
+            EXPECT_EQ(Contents(output).size(), 8u);
+        }
+    }
+    // The new entry holds the new sheet.
+    EXPECT_EQ(plm::ReadBitmapFile((output / "Sample_Set-tool3.dat").string()).Pixel(0, 0), ExpectedPattern(3, 0));
+}
+
+// A title the strip cannot show is a warning naming it; the set is still made.
+TEST_F(Maker, TitleTheStripCannotShowIsAWarning) {
+    FullSource(source);
+    const std::string wide = "とてもながいだいめいのプラグインセットですこれはおびにおさまりません";
+    const struct {
+        std::string title;
+        std::vector<std::string> says;
+    } cases[] = {
+        {wide, {"警告: 題名「" + wide + "」は幅 ", "ピクセルで、題名の帯（幅 252 ピクセル）に収まりません"}},
+        {"星😀セット", {"警告: 題名「星😀セット」には日本語ゴシック体", "で描けない文字があります: 😀\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        source.Text("title.txt", c.title + "\n");
+        const MakerRun run = Make({source.Path(), output.string(), "--force"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string& text : c.says) EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+        EXPECT_TRUE(fs::exists(output / "Sample_Set.plp"));
+    }
+}
+
+// Why the source is refused with that memory budget; "read" when it is not.
+std::string Refusal(const Source& source, uint64_t budget) {
+    try {
+        ReadPluginSource(source.Path(), budget);
+        return "read";
+    } catch (const SourceError& e) {
+        return e.what();
+    }
+}
+
+// An interlaced RGBA PNG of one colour, written with libpng (Qt's writer does not interlace).
+void InterlacedPng(const fs::path& path, int w, int h, const uint8_t rgba[4]) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(static_cast<std::size_t>(w) * 4);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = rgba[i % 4];
+    for (int pass = png_set_interlace_handling(png); pass > 0; --pass) {
+        for (int y = 0; y < h; ++y) png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// A picture whose decoding would pass the memory budget is reduced while it is read, its
+// colours multiplied by their opacity first: 1024 × 512 into 16 × 16 patterns, the left half
+// opaque orange and the right half clear green, gives orange and black, no green; a half
+// opaque white gives 128 in every channel. Read whole (a larger budget) they come out alike.
+TEST_F(Maker, PictureOverTheMemoryBudgetIsReducedWhileRead) {
+    FullSource(source);
+    QImage halves(1024, 512, QImage::Format_ARGB32);
+    for (int y = 0; y < 512; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(halves.scanLine(y));
+        for (int x = 0; x < 1024; ++x) row[x] = x < 512 ? qRgba(240, 120, 0, 255) : qRgba(0, 255, 0, 0);
+    }
+    source.Picture("tool2/variant1.png", halves);
+    QImage halfWhite(1000, 1000, QImage::Format_ARGB32);
+    halfWhite.fill(qRgba(255, 255, 255, 128));
+    source.Picture("tool6/variant1.png", halfWhite);
+    for (const uint64_t budget : {uint64_t{1} << 20, uint64_t{64} << 20}) {
+        SCOPED_TRACE(budget);
+        const PluginSource read = ReadPluginSource(source.Path(), budget);
+        const QImage& p = read.tools[1].patterns[0];
+        ASSERT_EQ(p.size(), QSize(16, 16));
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(p.pixel(x, 8), x < 8 ? 0xFFF07800u : 0u) << x;
+        EXPECT_EQ(read.tools[5].patterns[0].pixel(8, 8), 0x80808080u);
+    }
+    // A file that ends early says so, read whole or reduced.
+    const fs::path cut = fs::path(source.Path()) / "tool2/variant1.png";
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    for (const uint64_t budget : {uint64_t{1} << 20, uint64_t{64} << 20}) {
+        SCOPED_TRACE(budget);
+        EXPECT_EQ(Refusal(source, budget), "tool2/variant1.png を PNG 画像として読めません（画像のデータが壊れています）");
+    }
+}
+
+// A picture claiming more pixels than any source could need (here its first rows only)
+// is refused at once when it would have to be read row by row, with its size and the limit.
+TEST_F(Maker, PictureClaimingTooManyPixelsIsRefusedAtOnce) {
+    FullSource(source);
+    const fs::path path = fs::path(source.Path()) / "tool4/variant1/frame1.png";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, 40000, 30000, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_buffer_size(png, 256);
+    png_write_info(png, info);
+    // Enough rows for libpng to write its first chunk of pixel data; then the file ends.
+    const std::vector<uint8_t> row(40000 * 3);
+    for (int y = 0; y < 8; ++y) png_write_row(png, row.data());
+    png_write_flush(png);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    EXPECT_EQ(Refusal(source, uint64_t{1} << 20),
+              "tool4/variant1/frame1.png は大きすぎて読めません: 40000×30000 画素です"
+              "（読めるのは 1073741824 画素まで）");
+}
+
+// An interlaced picture cannot be reduced row by row: over the budget it is refused before it
+// is decoded, with its size and the budget: 1000 × 1000 × 4 bytes is 4 MB (rounded up).
+TEST_F(Maker, InterlacedPictureOverTheBudgetIsRefusedWithItsSize) {
+    FullSource(source);
+    const uint8_t colour[4] = {0x40, 0x50, 0x60, 0xFF};
+    InterlacedPng(fs::path(source.Path()) / "tool2/variant1.png", 1000, 1000, colour);
+    EXPECT_EQ(Refusal(source, uint64_t{1} << 20),
+              "tool2/variant1.png は大きすぎて読めません: 1000×1000 画素で、読むには 4 MB "
+              "のメモリが要ります（使えるのは 1 MB まで）");
+    // Within a budget it is read whole.
+    const PluginSource read = ReadPluginSource(source.Path(), uint64_t{5} << 20);
+    EXPECT_EQ(read.tools[1].patterns[0].pixel(8, 8), 0xFF405060u);
+}
+
+// OUTPUT on a full disk (a 1.5 MB tmpfs) or read-only: the maker says why, in Japanese, and
+// what was there stays as it was; nothing is half written.
+TEST_F(Maker, FullOrReadOnlyOutputLeavesTheEarlierSet) {
+    FullSource(source);
+    fs::create_directories(output);
+    testsupport::Mounted disk;
+    if (!disk.Tmpfs(output.string(), 1536 * 1024)) GTEST_SKIP() << "mounting a tmpfs is refused here";
+
+    // Empty: the sample's sheets alone take more than 1.5 MB.
+    MakerRun run = Make({PORUMERA_BUILD_DIR "/sample-plugin", output.string()});
+    EXPECT_EQ(run.status, kMakerFailed);
+    EXPECT_NE(run.err.find("ディスクの空き容量が足りません。"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Contents(output).empty());
+
+    // An earlier set at 16 × 16, then the same set at 200 × 200 patterns with --force.
+    ASSERT_EQ(Make({source.Path(), output.string()}).status, 0);
+    const auto earlier = Contents(output);
+    source.Text("size.txt", "200 200\n");
+    run = Make({source.Path(), output.string(), "--force"});
+    EXPECT_EQ(run.status, kMakerFailed);
+    EXPECT_NE(run.err.find("ディスクの空き容量が足りません。"), std::string::npos) << run.err;
+    EXPECT_EQ(Contents(output), earlier);
+
+    // The same folder read-only.
+    const fs::path view = dir.Path() / "read-only";
+    fs::create_directories(view);
+    testsupport::Mounted readOnly;
+    if (!readOnly.ReadOnlyBind(output.string(), view.string())) GTEST_SKIP() << "a read-only bind is refused here";
+    source.Text("size.txt", "8 8\n");
+    run = Make({source.Path(), view.string(), "--force"});
+    EXPECT_EQ(run.status, kMakerFailed);
+    EXPECT_NE(run.err.find("読み取り専用のファイルシステムです。"), std::string::npos) << run.err;
+    EXPECT_EQ(Contents(output), earlier);
 }
 
 }  // namespace

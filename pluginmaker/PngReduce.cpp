@@ -1,0 +1,126 @@
+#include "pluginmaker/PngReduce.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/Errors.h"
+
+// libpng reports a fatal error through the error function, which must not return: it longjmps
+// back into Guarded. The guarded calls create no C++ objects (buffers are made between them),
+// so nothing with a destructor is skipped.
+
+namespace {
+
+struct Failure {
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void ErrorExit(png_structp png, png_const_charp) {
+    std::longjmp(static_cast<Failure*>(png_get_error_ptr(png))->jump, 1);
+}
+
+void Quiet(png_structp, png_const_charp) {}
+
+template <typename Call>
+bool Guarded(Failure& failure, const Call& call) {
+    if (setjmp(failure.jump) != 0) return false;
+    call();
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+QImage ReducePngWhileReading(const std::string& path, int minWidth, int minHeight, uint64_t budget) {
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw plm::DecodeError("cannot open");
+    Failure failure;
+    struct Png {
+        png_structp png = nullptr;
+        png_infop info = nullptr;
+        ~Png() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+    } p;
+    p.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, ErrorExit, Quiet);
+    if (p.png == nullptr) throw plm::DecodeError("libpng cannot start");
+    p.info = png_create_info_struct(p.png);
+    if (p.info == nullptr) throw plm::DecodeError("out of memory");
+    png_structp const png = p.png;
+    png_infop const info = p.info;
+
+    png_uint_32 width = 0, height = 0;
+    int interlace = PNG_INTERLACE_NONE;
+    std::size_t rowBytes = 0;
+    if (!Guarded(failure, [&] {
+            png_init_io(png, file.get());
+            png_read_info(png, info);
+            width = png_get_image_width(png, info);
+            height = png_get_image_height(png, info);
+            interlace = png_get_interlace_type(png, info);
+            // Every kind as 8-bit RGBA: palettes and low depths expanded, tRNS as alpha,
+            // 16 bits cut to 8, grey made RGB, opaque kinds given an opaque alpha.
+            png_set_expand(png);
+            png_set_strip_16(png);
+            png_set_gray_to_rgb(png);
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+            png_read_update_info(png, info);
+            rowBytes = png_get_rowbytes(png, info);
+        })) {
+        throw plm::DecodeError("damaged");
+    }
+    if (interlace != PNG_INTERLACE_NONE || width == 0 || height == 0 || rowBytes != 4 * std::size_t{width}) {
+        return {};
+    }
+    const png_uint_32 kx = std::max<png_uint_32>(1, width / (2 * static_cast<png_uint_32>(minWidth)));
+    const png_uint_32 ky = std::max<png_uint_32>(1, height / (2 * static_cast<png_uint_32>(minHeight)));
+    const png_uint_32 outW = (width + kx - 1) / kx, outH = (height + ky - 1) / ky;
+    if (rowBytes + uint64_t{outW} * 32 + uint64_t{outW} * outH * 4 > budget || outW > 32767 || outH > 32767) {
+        return {};
+    }
+    std::vector<png_byte> row(rowBytes);
+    // Per box: the sums of colour × opacity (each 0 … 255²) and of opacity.
+    std::vector<uint64_t> sums(std::size_t{outW} * 4);
+    QImage out(static_cast<int>(outW), static_cast<int>(outH), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) throw plm::DecodeError("out of memory");
+    uchar* const bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+
+    if (!Guarded(failure, [&] {
+            for (png_uint_32 y = 0; y < height; ++y) {
+                png_read_row(png, row.data(), nullptr);
+                const png_byte* px = row.data();
+                for (png_uint_32 x = 0; x < width; ++x, px += 4) {
+                    uint64_t* s = &sums[std::size_t{x / kx} * 4];
+                    s[0] += uint64_t{px[0]} * px[3];
+                    s[1] += uint64_t{px[1]} * px[3];
+                    s[2] += uint64_t{px[2]} * px[3];
+                    s[3] += px[3];
+                }
+                if ((y + 1) % ky != 0 && y + 1 != height) continue;
+                // The box row is complete: its averages, rounded, premultiplied.
+                const uint64_t rows = y % ky + 1;
+                auto* line = reinterpret_cast<QRgb*>(bits + stride * (y / ky));
+                for (png_uint_32 bx = 0; bx < outW; ++bx) {
+                    uint64_t* s = &sums[std::size_t{bx} * 4];
+                    const uint64_t n = rows * (std::min(width, (bx + 1) * kx) - bx * kx);
+                    const auto premultiplied = [&](uint64_t sum) {
+                        return static_cast<unsigned>((sum + 255 * n / 2) / (255 * n));
+                    };
+                    line[bx] = qRgba(static_cast<int>(premultiplied(s[0])), static_cast<int>(premultiplied(s[1])),
+                                     static_cast<int>(premultiplied(s[2])),
+                                     static_cast<int>((s[3] + n / 2) / n));
+                    s[0] = s[1] = s[2] = s[3] = 0;
+                }
+            }
+        })) {
+        throw plm::DecodeError("damaged");
+    }
+    return out;
+}
