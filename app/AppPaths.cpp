@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #ifndef PORUMERA_DATA_FROM_BIN
@@ -22,6 +24,21 @@ std::filesystem::path Local(const QString& path) { return QFile::encodeName(path
 bool IsFolder(const QString& path) {
     std::error_code ec;
     return std::filesystem::is_directory(Local(path), ec);
+}
+
+// Whether dir holds the data folder "dat", whatever the case of its name (the data files
+// themselves are found so too).
+bool HasDataFolder(const QString& dir) {
+    if (IsFolder(dir + QStringLiteral("dat"))) return true;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(Local(dir), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (QString::fromLatin1(it->path().filename().c_str()).compare(QLatin1String("dat"),
+                                                                     Qt::CaseInsensitive) == 0 &&
+            it->is_directory(ec))
+            return true;
+    }
+    return false;
 }
 
 QString WithSlash(QString dir) {
@@ -50,9 +67,9 @@ AppPaths LocateAppPaths(const QString& exeDir, const EnvLookup& env,
     AppPaths paths;
     const QString installed =
         WithSlash(QDir::cleanPath(exeDir + QStringLiteral(PORUMERA_DATA_FROM_BIN)));
-    if (IsFolder(exeDir + QStringLiteral("dat"))) {
+    if (HasDataFolder(exeDir)) {
         paths.DataDir = exeDir;
-    } else if (IsFolder(installed + QStringLiteral("dat"))) {
+    } else if (HasDataFolder(installed)) {
         paths.DataDir = installed;
     } else {
         paths.DataDir = exeDir;
@@ -67,10 +84,14 @@ AppPaths LocateAppPaths(const QString& exeDir, const EnvLookup& env,
         }
     }
 
+    // Only a tree with its data beside the executable keeps plm.cfg there: an installed
+    // program's folder is the system's (/usr/bin), writable or not, and the package manager
+    // would leave a file written there behind.
+    const bool portable = paths.DataDir == exeDir && HasDataFolder(exeDir);
     const QString configHome = XdgFolder(env, "XDG_CONFIG_HOME", ".config/");
-    if (writable(exeDir) || configHome.isEmpty()) {
+    if (portable && (writable(exeDir) || configHome.isEmpty())) {
         paths.ConfigFile = exeDir + QStringLiteral("plm.cfg");
-    } else {
+    } else if (!configHome.isEmpty()) {
         paths.ConfigFile = configHome + QStringLiteral("porumera/plm.cfg");
     }
     return paths;
@@ -79,7 +100,16 @@ AppPaths LocateAppPaths(const QString& exeDir, const EnvLookup& env,
 AppPaths LocateAppPaths() {
     return LocateAppPaths(
         ExecutableDir(),
-        [](const char* name) { return QFile::decodeName(std::getenv(name)); },
+        [](const char* name) {
+            QString value = QFile::decodeName(std::getenv(name));
+            // Without HOME (a service, sudo -i with a cleared environment) the account's own
+            // home folder still holds the user's settings.
+            if (value.isEmpty() && std::string_view(name) == "HOME") {
+                if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+                    value = QFile::decodeName(pw->pw_dir);
+            }
+            return value;
+        },
         // access() answers for this process: permissions, and a read-only file system.
         [](const QString& dir) { return ::access(QFile::encodeName(dir).constData(), W_OK) == 0; });
 }

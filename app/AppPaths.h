@@ -6,9 +6,11 @@
 //   installed (GNUInstallDirs)  <prefix>/bin/porumera, <prefix>/share/porumera/{dat,plugin}/
 //
 // Both are found relative to the executable, so an installed tree can be moved as a whole.
-// plm.cfg sits beside the executable when that folder is writable, else in
-// $XDG_CONFIG_HOME/porumera/. Plug-ins are read from the program's own plug-in folder, then
-// from $XDG_DATA_HOME/porumera/plugin/.
+// plm.cfg sits beside the executable only in a build tree or a portable copy (dat/ beside the
+// executable) whose folder is writable; otherwise, and always for an installed tree, in
+// $XDG_CONFIG_HOME/porumera/. With no home folder known at all an installed program keeps no
+// plm.cfg (ConfigFile empty: nothing read, nothing written). Plug-ins are read from the
+// program's own plug-in folder, then from $XDG_DATA_HOME/porumera/plugin/.
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,7 @@
 struct AppPaths {
     QString DataDir;         // holds dat/ (and the program's plugin/); ends in '/'
     QStringList PluginDirs;  // in scan order, each ending in '/'
-    QString ConfigFile;      // plm.cfg
+    QString ConfigFile;      // plm.cfg; empty when there is nowhere to keep it
 
     // Everything in one folder (which ends in '/'): data, one plug-in folder, plm.cfg. The
     // layout of the build tree; tests start the program this way.

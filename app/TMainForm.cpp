@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +54,12 @@ std::string LocalPath(const QString& path) { return QFile::encodeName(path).toSt
 bool FileExists(const QString& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(LocalPath(path), ec);
+}
+
+// A built-in data file, found whatever the case of its name (as plug-in files are); the name
+// as listed when there is none.
+std::string BuiltinPath(const QString& appDir, const BuiltinFile& f) {
+    return FindBuiltinFile(LocalPath(appDir), f.path).value_or(LocalPath(appDir) + f.path);
 }
 
 }  // namespace
@@ -240,18 +247,18 @@ void TMainForm::showEvent(QShowEvent* event) {
 bool TMainForm::LoadBuiltinData() {
     try {
         for (const BuiltinFile& f : BuiltinFiles()) {
-            plm::Surface bitmap = plm::ReadBitmapFile(LocalPath(AppDir + QString::fromStdString(f.path)));
+            plm::Surface bitmap = plm::ReadBitmapFile(BuiltinPath(AppDir, f));
             switch (f.kind) {
                 case BuiltinKind::Skin:
                     toolForm_->Skin = std::move(bitmap);
                     break;
                 case BuiltinKind::Page:
-                    toolForm_->PageBitmaps[static_cast<std::size_t>(f.index)] = std::move(bitmap);
+                    toolForm_->PageBitmaps[static_cast<std::size_t>(f.index)] = PagePart(std::move(bitmap));
                     break;
                 case BuiltinKind::Tool:
                     // Read whole to check it; held only while its tools are drawn.
                     Tools.Items[static_cast<std::size_t>(f.index)].SetPictureFile(
-                        LocalPath(AppDir + QString::fromStdString(f.path)), bitmap.Width(),
+                        BuiltinPath(AppDir, f), bitmap.Width(),
                         bitmap.Height());
                     break;
             }
@@ -280,7 +287,7 @@ void TMainForm::FormShow() {
 
     bool all = true;
     for (const BuiltinFile& f : BuiltinFiles()) {
-        all = FileExists(AppDir + QString::fromStdString(f.path)) && all;
+        all = FindBuiltinFile(LocalPath(AppDir), f.path).has_value() && all;
     }
     if (!all) {
         FailStartup(kMissingFiles, false);
@@ -296,9 +303,19 @@ void TMainForm::FormShow() {
     SetMessage(QStringLiteral("プラグイン読込開始"));
     std::vector<std::string> pluginDirs;
     for (const QString& dir : Paths.PluginDirs) pluginDirs.push_back(LocalPath(dir));
-    ScanPluginFolders(pluginDirs, Tools, toolForm_->PageBitmaps, [this](const std::string& name) {
-        SetMessage(QStringLiteral("プラグイン読み込み中 -\\") + QFile::decodeName(name.c_str()));
-    });
+    // The splash shows a description's name at most every 20 ms, and always before a set's
+    // bitmaps are read: showing each of thousands of names would take longer than reading them.
+    QElapsedTimer shown;
+    const auto show = [&](const std::string& name) {
+        SetMessage(QStringLiteral("プラグイン読み込み中 -\\") + QString::fromStdString(PrintableName(name)));
+        shown.start();
+    };
+    ScanPluginFolders(
+        pluginDirs, Tools, toolForm_->PageBitmaps,
+        [&](const std::string& name) {
+            if (!shown.isValid() || shown.elapsed() >= 20) show(name);
+        },
+        show);
     Tools.BuildPatterns();
     SetMessage(QStringLiteral("プラグイン読込完了"));
 

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -572,6 +573,56 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
         }
         if (n == 0) break;
         data.insert(data.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return data;
+}
+
+std::vector<uint8_t> ReadSmallRegularFile(const std::string& path, std::size_t maxBytes) {
+    const auto judge = [&](const struct stat& st) {
+        if (S_ISDIR(st.st_mode)) throw FileError("「" + path + "」はフォルダーです");
+        if (!S_ISREG(st.st_mode)) throw FileError("「" + path + "」は普通のファイルではありません");
+        if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+            throw FileError("「" + path + "」は大きすぎます (" + std::to_string(st.st_size) +
+                            " バイト、上限は " + std::to_string(maxBytes) + " バイト)");
+        }
+    };
+    // Judged before opening, so that no device is opened at all; again on what was opened, in
+    // case the name was replaced in between. O_NONBLOCK keeps a FIFO swapped in from waiting
+    // for a writer.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) FailRead(path, errno);
+    judge(st);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) FailRead(path, errno);
+    std::vector<uint8_t> data;
+    try {
+        if (::fstat(fd, &st) != 0) FailRead(path, errno);
+        judge(st);
+        // One byte more than allowed tells a file that grew from one that did not.
+        data.resize(static_cast<std::size_t>(st.st_size) < maxBytes
+                        ? static_cast<std::size_t>(st.st_size) + 1
+                        : maxBytes + 1);
+        std::size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                FailRead(path, errno);
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+            // Grown past its size: keep reading only up to the bound.
+            if (got == data.size() && got <= maxBytes) data.resize(std::min(got * 2, maxBytes + 1));
+        }
+        if (got > maxBytes) {
+            throw FileError("「" + path + "」は大きすぎます (上限は " + std::to_string(maxBytes) +
+                            " バイト)");
+        }
+        data.resize(got);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     ::close(fd);
     return data;

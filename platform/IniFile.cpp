@@ -121,7 +121,7 @@ int StrToIntDef(std::string_view text, int def) {
 IniFile IniFile::Load(const std::string& path) {
     std::vector<uint8_t> bytes;
     try {
-        bytes = ReadWholeFile(path);
+        bytes = ReadSmallRegularFile(path, kMaxIniFileBytes);
     } catch (const FileError&) {
         return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Windows initialisation files, read the way the Windows profile functions read them (plug-in
 // descriptions are written on Windows), and the platform's integer conversion.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,10 +14,16 @@ namespace plm {
 // a 32-bit pattern, so "$FFFFFFFF" is -1 and "$100000000" overflows.
 int StrToIntDef(std::string_view text, int def);
 
+// The largest initialisation file read: settings and plug-in descriptions are a few hundred
+// bytes; anything past this is no such file.
+inline constexpr std::size_t kMaxIniFileBytes = std::size_t{1} << 20;
+
 class IniFile {
 public:
     IniFile() = default;
-    // A file that does not exist or cannot be read is an empty one.
+    // A file that does not exist or cannot be read is an empty one, and so is anything but a
+    // regular file (a FIFO, a device, a folder) and a file over kMaxIniFileBytes: neither is
+    // waited on nor read whole.
     static IniFile Load(const std::string& path);
     static IniFile Parse(std::string_view bytes);
 

@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kIconWidth = 42;
 constexpr int kIconHeight = 40;
-constexpr int kPageWidth = kSetSize * kIconWidth;  // 252
-constexpr int kPageHeight = 91;
+// The page is kPageWidth × kPageHeight (toolsets/ToolTable.h), six icons wide.
+static_assert(kPageWidth == kSetSize * kIconWidth);
 constexpr int kTitleTop = 80;
 constexpr int kTitleHeight = 11;
 constexpr int kSheetColumns = 8;

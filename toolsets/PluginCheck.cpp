@@ -11,28 +11,24 @@
 
 namespace {
 
-// A base name as UTF-8 (decoded from Shift-JIS if need be), else with its bytes escaped.
-std::string Printable(const std::string& raw) {
-    if (std::optional<std::string> decoded = DecodeBaseName(raw)) return *decoded;
-    static constexpr char kHex[] = "0123456789ABCDEF";
+// A path with each of its parts shown as PrintableName shows a name: a folder named in
+// Shift-JIS beside UTF-8 ones reads right.
+std::string PrintablePath(const std::string& path) {
     std::string out;
-    for (const char c : raw) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-        }
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        out += PrintableName(path.substr(start, slash == std::string::npos ? slash : slash - start));
+        if (slash == std::string::npos) return out;
+        out += '/';
+        start = slash + 1;
     }
-    return out;
 }
 
 // "D3 "sub\star" 「sub/Star.dat」": the key, the value as written and the file it names inside
 // the plug-in folder (the one found, whatever the case of its name).
 std::string Describe(int index, const PluginFile& file) {
-    std::string text = "D" + std::to_string(index) + " \"" + Printable(file.BaseName) + "\"";
+    std::string text = "D" + std::to_string(index) + " \"" + PrintableName(file.BaseName) + "\"";
     if (!file.Shown.empty()) text += " 「" + file.Shown + "」";
     return text;
 }
@@ -78,7 +74,7 @@ std::string Reason(const PluginSet& set) {
 
 std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
-void PrintTool(std::ostream& out, int p, PluginFile& file, const PluginTool& tool) {
+void PrintTool(std::ostream& out, int p, const PluginFile& file, const PluginTool& tool) {
     const std::string i = std::to_string(p + 1);
     out << "  ツール " << i << ": " << Describe(p + 1, file);
     out << "、T" << i << "=" << tool.SplitMasks << " M" << i << "=" << tool.Animated << " W" << i
@@ -92,13 +88,13 @@ void PrintTool(std::ostream& out, int p, PluginFile& file, const PluginTool& too
     plm::PictureCollectionItem item;
     item.PatternWidth = tool.PatternWidth;
     item.PatternHeight = tool.PatternHeight;
-    item.Picture = std::move(file.Bitmap);
+    item.SetPictureFile(file.Path, file.Width, file.Height);
     item.Restore();
-    const int pw = tool.PatternWidth > 0 ? tool.PatternWidth : item.Picture.Width();
-    const int ph = tool.PatternHeight > 0 ? tool.PatternHeight : item.Picture.Height();
+    const int pw = tool.PatternWidth > 0 ? tool.PatternWidth : file.Width;
+    const int ph = tool.PatternHeight > 0 ? tool.PatternHeight : file.Height;
     const int count = item.PatternCount();
     const int needed = PatternsNeeded(tool);
-    out << "    シート " << Size(item.Picture.Width(), item.Picture.Height()) << "、模様 "
+    out << "    シート " << Size(file.Width, file.Height) << "、模様 "
         << Size(pw, ph) << " が " << count << " 個 ("
         << (tool.SplitMasks != 0 ? "減算用の模様を持つ" : "")
         << (tool.Animated == 1 ? "動くツール" : "一コマのツール") << "には " << needed << " 個必要)"
@@ -121,36 +117,37 @@ int CheckFolder(const PluginFolder& folder, int& setCount, std::ostream& out) {
         // Asked without the trailing '/', which would make a file look absent.
         const std::filesystem::path bare(dir.substr(0, dir.size() - 1));
         if (folder.Optional && !std::filesystem::exists(std::filesystem::symlink_status(bare, ec))) {
-            out << "プラグインフォルダー「" << dir << "」: ありません\n";
+            out << "プラグインフォルダー「" << PrintablePath(dir) << "」: ありません\n";
             return 0;
         }
-        out << "プラグインフォルダー「" << dir << "」: フォルダーとして読めません\n";
+        out << "プラグインフォルダー「" << PrintablePath(dir) << "」: フォルダーとして読めません\n";
         return 2;
     }
     const std::vector<std::string> names = ListPluginDescriptions(dir, &ec);
     if (ec) {
-        out << "プラグインフォルダー「" << dir << "」: フォルダーとして読めません: "
+        out << "プラグインフォルダー「" << PrintablePath(dir) << "」: フォルダーとして読めません: "
             << plm::ReadErrorReason(ec.value()) << "\n";
         return 2;
     }
-    out << "プラグインフォルダー「" << dir << "」\n";
+    out << "プラグインフォルダー「" << PrintablePath(dir) << "」\n";
     if (names.empty()) out << "説明ファイル (*.plp) がありません\n";
 
     bool allAdded = true;
+    PluginFolderIndex index;
     for (const std::string& name : names) {
-        PluginSet set = EvaluatePlugin(dir, name, setCount, PluginReading::EveryFile);
+        PluginSet set = EvaluatePlugin(index, dir, name, setCount, PluginReading::EveryFile);
         if (set.Verdict == PluginVerdict::Added) {
             ++setCount;
-            out << "「" << name << "」: パレットの " << setCount << " ページ目に追加されます (最大 "
+            out << "「" << PrintableName(name) << "」: パレットの " << setCount << " ページ目に追加されます (最大 "
                 << kMaxSets << " ページ)\n";
         } else {
             allAdded = false;
-            out << "「" << name << "」: " << Reason(set) << "\n";
+            out << "「" << PrintableName(name) << "」: " << Reason(set) << "\n";
         }
         PluginFile& page = set.Files[0];
         out << "  ページ: " << Describe(0, page);
         if (page.State == PluginFileState::Read) {
-            out << "、" << Size(page.Bitmap.Width(), page.Bitmap.Height());
+            out << "、" << Size(page.Width, page.Height);
         }
         out << "\n";
         if (const std::string problem = FileProblem(page); !problem.empty()) {

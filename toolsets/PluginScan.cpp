@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kSection = "PLMPLUGIN";
 
+using EntryKind = PluginFolderIndex::Kind;
+
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool EndsWithPlp(const std::string& name) {
@@ -152,41 +154,15 @@ std::u32string FoldCase(const std::string& utf8) {
     return out;
 }
 
-enum class EntryKind { Folder, File };
-
 bool IsKind(const fs::path& path, EntryKind kind) {
     std::error_code ec;
     return kind == EntryKind::Folder ? fs::is_directory(path, ec) : fs::is_regular_file(path, ec);
 }
 
-// The entry of dir named `want` (UTF-8) as Windows would find it: that name itself, else the
-// first entry, in byte order, whose name (decoded like a base name) equals it ignoring case.
-// Sets shown to the entry's name as UTF-8.
-std::optional<std::string> FindEntry(const std::string& dir, const std::string& want,
-                                     EntryKind kind, std::string& shown) {
-    if (IsKind(fs::path(dir + want), kind)) {
-        shown = want;
-        return want;
-    }
-    const std::u32string folded = FoldCase(want);
-    std::vector<std::pair<std::string, std::string>> matches;  // on disk, as UTF-8
-    std::error_code ec;
-    fs::directory_iterator it(fs::path(dir), ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        std::optional<std::string> decoded = DecodeBaseName(entry);
-        if (!decoded || FoldCase(*decoded) != folded) continue;
-        if (!IsKind(it->path(), kind)) continue;
-        matches.emplace_back(std::move(entry), std::move(*decoded));
-    }
-    if (matches.empty()) return std::nullopt;
-    std::sort(matches.begin(), matches.end());
-    shown = matches.front().second;
-    return matches.front().first;
-}
-
-// The path of the file a base name names, and the same inside the plug-in folder as UTF-8.
-std::optional<std::string> Resolve(const std::string& pluginDir, const std::string& name,
+// The path of the file a base name names (ext appended to its last part), and the same inside
+// the plug-in folder as UTF-8.
+std::optional<std::string> Resolve(PluginFolderIndex& index, const std::string& pluginDir,
+                                   const std::string& name, const std::string& ext,
                                    std::string& shown) {
     const std::optional<std::vector<std::string>> parts = SplitBaseName(name);
     if (!parts) return std::nullopt;
@@ -196,8 +172,8 @@ std::optional<std::string> Resolve(const std::string& pluginDir, const std::stri
         const bool last = i + 1 == parts->size();
         std::string entryShown;
         const std::optional<std::string> entry =
-            FindEntry(path, last ? (*parts)[i] + ".dat" : (*parts)[i],
-                      last ? EntryKind::File : EntryKind::Folder, entryShown);
+            index.Find(path, last ? (*parts)[i] + ext : (*parts)[i],
+                       last ? EntryKind::File : EntryKind::Folder, entryShown);
         if (!entry) return std::nullopt;
         path += *entry;
         shown += entryShown;
@@ -207,6 +183,14 @@ std::optional<std::string> Resolve(const std::string& pluginDir, const std::stri
         }
     }
     return path;
+}
+
+// A file's path in a message, as the user reads it.
+std::string Readable(std::string text, const std::string& raw, const std::string& shown) {
+    if (raw.empty() || raw == shown) return text;
+    for (size_t at = text.find(raw); at != std::string::npos; at = text.find(raw, at + shown.size()))
+        text.replace(at, raw.size(), shown);
+    return text;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -240,13 +224,101 @@ std::optional<std::string> DecodeBaseName(const std::string& raw) {
 
 bool StaysInPluginFolder(const std::string& name) { return SplitBaseName(name).has_value(); }
 
+std::optional<std::string> PluginFolderIndex::Find(const std::string& dir, const std::string& want,
+                                                   Kind kind, std::string& shown) {
+    if (IsKind(fs::path(dir + want), kind)) {
+        shown = want;
+        return want;
+    }
+    auto folder = folders_.find(dir);
+    if (folder == folders_.end()) {
+        // Listed once: every later name looked up in this folder is a hash look-up, so a scan
+        // of many descriptions stays linear in their number.
+        Folder entries;
+        std::error_code ec;
+        fs::directory_iterator it(fs::path(dir), ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            std::string entry = it->path().filename().string();
+            std::optional<std::string> decoded = DecodeBaseName(entry);
+            if (!decoded) continue;
+            entries[FoldCase(*decoded)].push_back({std::move(entry), std::move(*decoded)});
+        }
+        for (auto& [folded, list] : entries) std::sort(list.begin(), list.end());
+        folder = folders_.emplace(dir, std::move(entries)).first;
+    }
+    const auto same = folder->second.find(FoldCase(want));
+    if (same == folder->second.end()) return std::nullopt;
+    // The first, in byte order, of the right kind.
+    for (const auto& [raw, decoded] : same->second) {
+        if (!IsKind(fs::path(dir + raw), kind)) continue;
+        shown = decoded;
+        return raw;
+    }
+    return std::nullopt;
+}
+
+const PluginFolderIndex::BitmapCheck& PluginFolderIndex::CheckBitmap(const std::string& path,
+                                                                     plm::Surface* pixels) {
+    if (pixels == nullptr) {
+        if (const auto known = bitmaps_.find(path); known != bitmaps_.end()) return known->second;
+    }
+    BitmapCheck check;
+    try {
+        // A short run-length stream may claim a picture of gigabytes: judged by its header
+        // before it is read whole.
+        const plm::BmpReader header = plm::BmpReader::OpenFile(path);
+        if (int64_t{header.Width()} * header.Height() > kMaxSheetPixels) {
+            throw plm::DecodeError(path + ": " + std::to_string(kMaxSheetPixels) +
+                                   " 画素を超えています");
+        }
+        plm::Surface bitmap = plm::ReadBitmapFile(path);
+        check.Width = bitmap.Width();
+        check.Height = bitmap.Height();
+        if (pixels) *pixels = std::move(bitmap);
+    } catch (const std::exception& e) {
+        check.Error = e.what();
+    }
+    return bitmaps_[path] = std::move(check);
+}
+
 std::optional<std::string> FindPluginFile(const std::string& pluginDir, const std::string& name) {
+    PluginFolderIndex index;
     std::string shown;
-    return Resolve(pluginDir, name, shown);
+    return Resolve(index, pluginDir, name, ".dat", shown);
+}
+
+std::optional<std::string> FindBuiltinFile(const std::string& dataDir, const std::string& relPath) {
+    PluginFolderIndex index;
+    std::string shown;
+    return Resolve(index, dataDir, relPath, "", shown);
+}
+
+std::string PrintableName(const std::string& raw) {
+    if (std::optional<std::string> decoded = DecodeBaseName(raw)) return *decoded;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        }
+    }
+    return out;
 }
 
 PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, int setCount,
                          PluginReading reading) {
+    PluginFolderIndex index;
+    return EvaluatePlugin(index, pluginDir, name, setCount, reading);
+}
+
+PluginSet EvaluatePlugin(PluginFolderIndex& index, const std::string& pluginDir,
+                         const std::string& name, int setCount, PluginReading reading,
+                         const std::function<void()>& beforeReading) {
     PluginSet set;
     set.Name = name;
     const std::string descPath = pluginDir + name;
@@ -255,11 +327,12 @@ PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, 
     plm::IniFile ini;
     if (IsRegularFile(descPath)) {
         try {
-            const std::vector<uint8_t> bytes = plm::ReadWholeFile(descPath);
+            const std::vector<uint8_t> bytes =
+                plm::ReadSmallRegularFile(descPath, plm::kMaxIniFileBytes);
             ini = plm::IniFile::Parse(
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         } catch (const std::exception& e) {
-            set.DescriptionError = e.what();
+            set.DescriptionError = Readable(e.what(), descPath, PrintableName(name));
         }
     }
 
@@ -272,7 +345,8 @@ PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, 
             file.State = PluginFileState::BadName;
         } else if (const auto parts = SplitBaseName(*decoded); !parts) {
             file.State = PluginFileState::NotInFolder;
-        } else if (std::optional<std::string> found = Resolve(pluginDir, *decoded, file.Shown)) {
+        } else if (std::optional<std::string> found =
+                       Resolve(index, pluginDir, *decoded, ".dat", file.Shown)) {
             file.Path = std::move(*found);
             file.State = PluginFileState::Found;
         } else {
@@ -302,22 +376,23 @@ PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, 
     if (set.Verdict != PluginVerdict::Added && reading == PluginReading::WhenAdding) return set;
 
     // All seven are read before anything is committed, so a bad one leaves the table alone.
+    // Only the page's pixels are kept, and only for a set the scan adds; of a tool's sheet the
+    // table needs its size (the sheet is read again when drawn).
     bool allRead = true;
-    for (PluginFile& file : set.Files) {
+    if (beforeReading) beforeReading();
+    for (int i = 0; i < kPluginFiles; ++i) {
+        PluginFile& file = set.Files[i];
         if (file.State != PluginFileState::Found) continue;
-        try {
-            // A short run-length stream may claim a picture of gigabytes: judged by its header
-            // before it is read whole.
-            const plm::BmpReader header = plm::BmpReader::OpenFile(file.Path);
-            if (int64_t{header.Width()} * header.Height() > kMaxSheetPixels) {
-                throw plm::DecodeError(file.Path + ": " + std::to_string(kMaxSheetPixels) +
-                                       " 画素を超えています");
-            }
-            file.Bitmap = plm::ReadBitmapFile(file.Path);
+        const bool keepPixels = i == 0 && reading == PluginReading::WhenAdding;
+        const PluginFolderIndex::BitmapCheck& check =
+            index.CheckBitmap(file.Path, keepPixels ? &file.Bitmap : nullptr);
+        if (check.Error.empty()) {
             file.State = PluginFileState::Read;
-        } catch (const std::exception& e) {
+            file.Width = check.Width;
+            file.Height = check.Height;
+        } else {
             file.State = PluginFileState::Unreadable;
-            file.Error = e.what();
+            file.Error = Readable(check.Error, file.Path, file.Shown);
             allRead = false;
         }
     }
@@ -341,18 +416,23 @@ void ScanPlugins(const std::string& appDir, ToolTable& tools, std::span<plm::Sur
 
 void ScanPluginFolders(std::span<const std::string> pluginDirs, ToolTable& tools,
                        std::span<plm::Surface> pageBitmaps,
-                       const std::function<void(const std::string& name)>& beforeEach) {
+                       const std::function<void(const std::string& name)>& beforeEach,
+                       const std::function<void(const std::string& name)>& beforeReading) {
     if (pageBitmaps.size() < static_cast<size_t>(kMaxSets)) {
         throw std::invalid_argument("ScanPlugins: fewer page bitmaps than sets");
     }
     for (const std::string& pluginDir : pluginDirs) {
+        PluginFolderIndex index;
         for (const std::string& name : ListPluginDescriptions(pluginDir)) {
             if (beforeEach) beforeEach(name);
-            PluginSet set = EvaluatePlugin(pluginDir, name, tools.SetCount);
+            PluginSet set = EvaluatePlugin(index, pluginDir, name, tools.SetCount,
+                                           PluginReading::WhenAdding, [&] {
+                                               if (beforeReading) beforeReading(name);
+                                           });
             if (set.Verdict != PluginVerdict::Added) continue;
 
             const int s = tools.SetCount;
-            pageBitmaps[s] = std::move(set.Files[0].Bitmap);
+            pageBitmaps[s] = PagePart(std::move(set.Files[0].Bitmap));
             for (int p = 0; p < kSetSize; ++p) {
                 const int t = s * kSetSize + p;
                 const PluginTool& tool = set.Tools[p];
@@ -360,7 +440,7 @@ void ScanPluginFolders(std::span<const std::string> pluginDirs, ToolTable& tools
                 tools.Animated[t] = tool.Animated;
                 // Checked whole; held only while drawn.
                 const PluginFile& file = set.Files[p + 1];
-                tools.Items[t].SetPictureFile(file.Path, file.Bitmap.Width(), file.Bitmap.Height());
+                tools.Items[t].SetPictureFile(file.Path, file.Width, file.Height);
                 tools.Items[t].PatternWidth = tool.PatternWidth;
                 tools.Items[t].PatternHeight = tool.PatternHeight;
             }

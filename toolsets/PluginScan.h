@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Surface.h"
@@ -32,11 +33,51 @@ std::optional<std::string> DecodeBaseName(const std::string& raw);
 // both separate subfolders, as on Windows.
 bool StaysInPluginFolder(const std::string& name);
 
+// A name to show (the splash, the checker): DecodeBaseName's UTF-8, else the bytes with those
+// outside printable ASCII written as \xNN.
+std::string PrintableName(const std::string& raw);
+
+// The entries of the folders a scan looks into, each folder listed once and indexed by its
+// names folded to upper case, so that finding the files of many descriptions does not list
+// the folder again for each. Holds what the folders held when first asked: one per scan.
+class PluginFolderIndex {
+public:
+    enum class Kind { Folder, File };
+    // The entry of dir (ending in '/') named want (UTF-8) as Windows would find it: that name
+    // itself, else the first entry of that kind, in byte order, whose name (decoded like a
+    // base name) equals it ignoring case. Sets shown to the entry's name as UTF-8.
+    std::optional<std::string> Find(const std::string& dir, const std::string& want, Kind kind,
+                                    std::string& shown);
+
+    // Whether the file at path reads as a plug-in bitmap, and its size: read whole once, its
+    // pixels kept only in *pixels when asked for (then it is read again). A file named by
+    // many descriptions is read once.
+    struct BitmapCheck {
+        std::string Error;  // the reader's message; empty when it read
+        int Width = 0;
+        int Height = 0;
+    };
+    const BitmapCheck& CheckBitmap(const std::string& path, plm::Surface* pixels);
+
+private:
+    struct Entry {
+        std::string raw;      // as on disk
+        std::string decoded;  // as UTF-8
+        auto operator<=>(const Entry&) const = default;
+    };
+    using Folder = std::unordered_map<std::u32string, std::vector<Entry>>;
+    std::unordered_map<std::string, Folder> folders_;
+    std::unordered_map<std::string, BitmapCheck> bitmaps_;
+};
+
 // The file a (decoded) base name names, as Windows finds it: pluginDir + name + ".dat" when
 // that exists, else, folder by folder, the entry whose name equals it ignoring case (the
 // extension's too), an entry named in Shift-JIS included. Nothing when there is none.
 // The name must stay in the plug-in folder.
 std::optional<std::string> FindPluginFile(const std::string& pluginDir, const std::string& name);
+// A built-in data file (BuiltinFile::path, "dat/plm.dat") under dataDir (ending in '/'),
+// found the same way whatever the case of its folder's and its own name.
+std::optional<std::string> FindBuiltinFile(const std::string& dataDir, const std::string& relPath);
 
 enum class PluginFileState {
     Missing,      // no such file (folders do not count)
@@ -57,8 +98,10 @@ struct PluginFile {
                            // unless the name is usable
     std::string Shown;     // Path inside the plug-in folder, as UTF-8 ("sub/s1.dat")
     PluginFileState State = PluginFileState::Missing;
-    plm::Surface Bitmap;
-    std::string Error;  // the reader's message when Unreadable
+    int Width = 0;  // the bitmap's size when Read
+    int Height = 0;
+    plm::Surface Bitmap;  // the page's pixels (D0), for a set the scan adds
+    std::string Error;    // the reader's message when Unreadable
 
     bool Exists() const { return State >= PluginFileState::Found; }
 };
@@ -89,9 +132,15 @@ enum class PluginReading { WhenAdding, EveryFile };
 // Reads the description pluginDir + name and decides against a table holding setCount sets:
 // all seven files must exist (every one is tested), fewer than eight sets may be loaded, and
 // the seven bitmaps must read. A description that cannot be read as a file (a folder, say) has
-// no keys. Only Added sets carry all seven bitmaps.
+// no keys. Only an Added set read WhenAdding carries its page's pixels.
 PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, int setCount,
                          PluginReading reading = PluginReading::WhenAdding);
+// The same, finding the files through index (kept over one folder's descriptions);
+// beforeReading, when given, runs once just before the first bitmap is read.
+PluginSet EvaluatePlugin(PluginFolderIndex& index, const std::string& pluginDir,
+                         const std::string& name, int setCount,
+                         PluginReading reading = PluginReading::WhenAdding,
+                         const std::function<void()>& beforeReading = {});
 
 // Pattern count a tool's flags need: 8 or 16 single-frame, 64 or 72 animated (variant 7's
 // subtractive patterns of an animated tool with separate ones reach 64..71).
@@ -101,7 +150,8 @@ int PatternsNeeded(const PluginTool& tool);
 // tools.SetCount: page bitmap from D0, then per tool SplitMasks, Animated, picture,
 // PatternWidth, PatternHeight, and SetCount advanced. A set that is not acceptable, or that
 // finds eight sets loaded, or one of whose bitmaps cannot be read, is skipped silently and
-// leaves everything as it was. beforeEach(name) runs before each description is read (the
+// leaves everything as it was. A page is kept only as the part the palette draws (PagePart).
+// beforeEach(name) runs before each description is read (the
 // splash shows the name). pageBitmaps must hold at least kMaxSets pages.
 // The new tools are not divided into patterns here: the caller runs tools.BuildPatterns()
 // after the scan.
@@ -109,6 +159,9 @@ void ScanPlugins(const std::string& appDir, ToolTable& tools, std::span<plm::Sur
                  const std::function<void(const std::string& name)>& beforeEach);
 // The same over several plug-in folders (each ending in '/'), one after the other: each
 // folder's descriptions in name order, the limit of eight sets counting them all.
+// beforeReading(name), when given, runs before the bitmaps of a set to be added are read,
+// the one slow step of a description (the splash is painted then, not for every name).
 void ScanPluginFolders(std::span<const std::string> pluginDirs, ToolTable& tools,
                        std::span<plm::Surface> pageBitmaps,
-                       const std::function<void(const std::string& name)>& beforeEach);
+                       const std::function<void(const std::string& name)>& beforeEach,
+                       const std::function<void(const std::string& name)>& beforeReading = {});

@@ -1,5 +1,7 @@
 #include "toolsets/ToolTable.h"
 
+#include <algorithm>
+
 ToolTable::ToolTable() {
     for (int t = 0; t < kToolCount; ++t) {
         plm::PictureCollectionItem& item = Items[t];
@@ -36,6 +38,14 @@ const plm::Surface& ToolTable::Sheet(int t) const {
         --held;
     }
     return item.Sheet();
+}
+
+plm::Surface PagePart(plm::Surface page) {
+    if (page.Width() <= kPageWidth && page.Height() <= kPageHeight) return page;
+    const int w = std::min(page.Width(), kPageWidth), h = std::min(page.Height(), kPageHeight);
+    plm::Surface part = plm::Surface::Unfilled(w, h);
+    plm::CopyRect(part, 0, 0, page, {0, 0, w, h});
+    return part;
 }
 
 const std::vector<BuiltinFile>& BuiltinFiles() {

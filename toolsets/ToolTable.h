@@ -37,6 +37,14 @@ private:
     mutable uint64_t draws_ = 0;
 };
 
+// The part of a palette page bitmap the palette draws: six 42×40 icons in two looks (rows
+// 0..79) and the title strip (rows 80..90), 252 wide.
+constexpr int kPageWidth = 252;
+constexpr int kPageHeight = 91;
+// A page as it is kept: its top-left kPageWidth × kPageHeight (a smaller page whole), so a
+// large page does not stay in memory.
+plm::Surface PagePart(plm::Surface page);
+
 // The built-in data files in their loading order, relative to AppDir with '/' separators.
 enum class BuiltinKind { Skin, Page, Tool };
 struct BuiltinFile {

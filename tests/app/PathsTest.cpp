@@ -1,5 +1,5 @@
 // Where the program looks for its data, its plug-ins and plm.cfg: the build tree, an installed
-// tree (moved or not), and the user's XDG folders when the program's folder is read-only.
+// tree (moved or not, writable or not), and the user's XDG folders.
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -19,7 +19,7 @@ struct Layout {
     bool writable;               // the executable's folder accepts new files
     QString dataDir;             // expected, relative to the root
     QStringList pluginDirs;
-    QString configFile;
+    QString configFile;          // empty: none
 };
 
 TEST(AppPathsRules, BuildTreeInstalledTreeAndXdgFolders) {
@@ -32,11 +32,22 @@ TEST(AppPathsRules, BuildTreeInstalledTreeAndXdgFolders) {
          {{"HOME", "@home"}, {"XDG_CONFIG_HOME", "@cfg"}, {"XDG_DATA_HOME", "@data"}}, false,
          "usr/share/porumera/", {"usr/share/porumera/plugin/", "data/porumera/plugin/"},
          "cfg/porumera/plm.cfg"},
-        {"installed tree moved elsewhere and writable: plm.cfg beside the executable",
+        {"installed tree moved elsewhere and writable: still the XDG config folder",
          "opt/moved/bin/", {"opt/moved/share/porumera/dat"}, {{"HOME", "@home"}}, true,
          "opt/moved/share/porumera/", {"opt/moved/share/porumera/plugin/",
                                        "home/.local/share/porumera/plugin/"},
-         "opt/moved/bin/plm.cfg"},
+         "home/.config/porumera/plm.cfg"},
+        {"installed and run as root, /usr/bin writable: never beside the executable",
+         "usr/bin/", {"usr/share/porumera/dat"},
+         {{"HOME", "@root"}, {"XDG_CONFIG_HOME", "@cfg"}}, true,
+         "usr/share/porumera/", {"usr/share/porumera/plugin/", "root/.local/share/porumera/plugin/"},
+         "cfg/porumera/plm.cfg"},
+        {"portable copy on a read-only medium: the XDG config folder",
+         "stick/", {"stick/dat"}, {{"HOME", "@home"}}, false,
+         "stick/", {"stick/plugin/", "home/.local/share/porumera/plugin/"},
+         "home/.config/porumera/plm.cfg"},
+        {"portable copy, read-only, no home: beside the executable (its own folder)",
+         "stick/", {"stick/dat"}, {}, false, "stick/", {"stick/plugin/"}, "stick/plm.cfg"},
         {"read-only, no XDG variables: the defaults under the home folder",
          "usr/bin/", {"usr/share/porumera/dat"}, {{"HOME", "@home"}}, false,
          "usr/share/porumera/", {"usr/share/porumera/plugin/", "home/.local/share/porumera/plugin/"},
@@ -46,15 +57,17 @@ TEST(AppPathsRules, BuildTreeInstalledTreeAndXdgFolders) {
          {{"HOME", "@home"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_HOME", "data"}}, false,
          "usr/share/porumera/", {"usr/share/porumera/plugin/", "home/.local/share/porumera/plugin/"},
          "home/.config/porumera/plm.cfg"},
-        {"no data anywhere: the executable's folder, where start-up reports what is missing",
+        {"no data anywhere: the executable's folder, where start-up reports what is missing; "
+         "no data beside it, so not a portable copy",
          "empty/", {}, {{"HOME", "@home"}}, true,
-         "empty/", {"empty/plugin/", "home/.local/share/porumera/plugin/"}, "empty/plm.cfg"},
+         "empty/", {"empty/plugin/", "home/.local/share/porumera/plugin/"},
+         "home/.config/porumera/plm.cfg"},
         {"dat/ beside the executable wins over an installed tree",
          "x/bin/", {"x/bin/dat", "x/share/porumera/dat"}, {{"HOME", "@home"}}, true,
          "x/bin/", {"x/bin/plugin/", "home/.local/share/porumera/plugin/"}, "x/bin/plm.cfg"},
-        {"no home and no XDG folder: no user plug-ins, plm.cfg stays beside the executable",
-         "usr/bin/", {"usr/share/porumera/dat"}, {}, false,
-         "usr/share/porumera/", {"usr/share/porumera/plugin/"}, "usr/bin/plm.cfg"},
+        {"installed, no home and no XDG folder: no user plug-ins and no plm.cfg at all",
+         "usr/bin/", {"usr/share/porumera/dat"}, {}, true,
+         "usr/share/porumera/", {"usr/share/porumera/plugin/"}, ""},
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.title);
@@ -76,7 +89,7 @@ TEST(AppPathsRules, BuildTreeInstalledTreeAndXdgFolders) {
         QStringList plugins;
         for (const QString& p : l.pluginDirs) plugins << root + p;
         EXPECT_EQ(paths.PluginDirs, plugins);
-        EXPECT_EQ(paths.ConfigFile, root + l.configFile);
+        EXPECT_EQ(paths.ConfigFile, l.configFile.isEmpty() ? QString() : root + l.configFile);
         // Writability is asked of the executable's folder, nothing else.
         for (const QString& asked : askedWritable) EXPECT_EQ(asked, root + l.exe);
     }
@@ -132,6 +145,21 @@ TEST_F(InstalledStartUp, UserPluginAndConfigInXdgFolders) {
     StartInstalled();
     EXPECT_EQ(tool->pos(), QPoint(64, 48));
     Stop();
+}
+
+// Nowhere to keep the placement (an installed program without any home folder): the start
+// uses the defaults and the exit writes nothing, beside the executable least of all.
+TEST_F(InstalledStartUp, NoConfigFileStartsAtDefaultsAndWritesNothing) {
+    paths.DataDir = appDir;
+    paths.PluginDirs = {appDir + "plugin/"};
+    paths.ConfigFile.clear();
+    StartInstalled();
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(main->Tools.SetCount, 2);
+    Stop();
+    EXPECT_FALSE(QFile::exists(appDir + "plm.cfg"));
+    EXPECT_EQ(QDir(appDir).entryList(QDir::Files | QDir::Hidden), QStringList{})
+        << "a file was written into the program's folder";
 }
 
 }  // namespace

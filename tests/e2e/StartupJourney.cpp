@@ -185,32 +185,51 @@ TEST(Startup, DamagedDataEndsWithAMessage) {
 
 // The splash's progress texts of the plug-in scan, in order: the description's name while
 // its set is read, then the end of the scan (shown for the 100 ms before the splash closes).
-// A large set keeps the name up long enough to be seen.
+// A large set (six sheets of 1600×1600, each its own file) keeps the name up long enough to
+// be seen. A name written in Shift-JIS (as copied from a Windows archive) reads as Japanese.
 TEST(Startup, SplashShowsThePlugInScan) {
-    e2e::XServer x;
-    const plm::Surface reading = e2e::TextReference(x, "プラグイン読み込み中 -\\big.plp", 16);
-    const plm::Surface done = e2e::TextReference(x, "プラグイン読込完了", 16);
-    ASSERT_FALSE(reading.Empty() || done.Empty());
-    e2e::ProgramFolder folder;
-    folder.WritePlacement(0, 0, 480, 320, 700, 600);
-    std::string plp = "[PLMPLUGIN]\nD0=big_page\n";
-    for (int i = 1; i <= 6; ++i) plp += "D" + std::to_string(i) + "=big_tool\n";
-    folder.WriteFile("plugin/big.plp", plp);
-    folder.WriteFile("plugin/big_page.dat", e2e::EncodeBmp24(Filled(252, 91, 0x204080)));
-    folder.WriteFile("plugin/big_tool.dat", e2e::EncodeBmp24(e2e::TestPicture(1600, 1600, 4)));
-    e2e::Program app(x, folder);
-    const Win splash = x.WaitWindow("バージョン情報");
-    auto shows = [&](const plm::Surface& text) {
-        return x.Grab(splash.x + 212, splash.y + 216, text.Width(), text.Height()) == text;
+    struct Case {
+        const char* title;
+        std::string fileName;  // the description's name as bytes on disk
+        const char* shown;     // the splash's text while it is read
     };
-    std::string seen;  // r: the name, d: done, in the order they came
-    x.WaitUntil([&] {
-        const char now = shows(reading) ? 'r' : shows(done) ? 'd' : 0;
-        if (now && (seen.empty() || seen.back() != now)) seen += now;
-        return !x.Find("バージョン情報").has_value();
-    });
-    EXPECT_EQ(seen, "rd");
-    x.WaitWindow(kTitle + " - ");
+    const Case cases[] = {
+        {"ASCII name", "big.plp", "プラグイン読み込み中 -\\big.plp"},
+        {"Shift-JIS name", "\x93\xfa\x96\x7b\x8c\xea.plp", "プラグイン読み込み中 -\\日本語.plp"},
+    };
+    e2e::XServer x;
+    const plm::Surface done = e2e::TextReference(x, "プラグイン読込完了", 16);
+    ASSERT_FALSE(done.Empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const plm::Surface reading = e2e::TextReference(x, c.shown, 16);
+        ASSERT_FALSE(reading.Empty());
+        e2e::ProgramFolder folder;
+        folder.WritePlacement(0, 0, 480, 320, 700, 600);
+        std::string plp = "[PLMPLUGIN]\nD0=big_page\n";
+        for (int i = 1; i <= 6; ++i) plp += "D" + std::to_string(i) + "=big_tool" + std::to_string(i) + "\n";
+        folder.WriteFile("plugin/" + c.fileName, plp);
+        folder.WriteFile("plugin/big_page.dat", e2e::EncodeBmp24(Filled(252, 91, 0x204080)));
+        for (int i = 1; i <= 6; ++i) {
+            folder.WriteFile("plugin/big_tool" + std::to_string(i) + ".dat",
+                             e2e::EncodeBmp24(e2e::TestPicture(1600, 1600, 4 + i)));
+        }
+        e2e::Program app(x, folder);
+        const Win splash = x.WaitWindow("バージョン情報");
+        auto shows = [&](const plm::Surface& text) {
+            return x.Grab(splash.x + 212, splash.y + 216, text.Width(), text.Height()) == text;
+        };
+        std::string seen;  // r: the name, d: done, in the order they came
+        x.WaitUntil([&] {
+            const char now = shows(reading) ? 'r' : shows(done) ? 'd' : 0;
+            if (now && (seen.empty() || seen.back() != now)) seen += now;
+            return !x.Find("バージョン情報").has_value();
+        });
+        EXPECT_EQ(seen, "rd");
+        const Win main = x.WaitWindow(kTitle + " - ");
+        x.ContextMenuItem(main, 'x');
+        EXPECT_EQ(app.WaitExit(), 0);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // Initialisation files read as the Windows profile functions read them, written back
 // atomically, and the platform's integer conversion.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +21,10 @@ using plm::IniFile;
 using plm::StrToIntDef;
 
 namespace {
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 struct Lookup {
     const char* what;
@@ -200,6 +208,87 @@ TEST_F(IniFiles, MissingOrUnreadableFileIsEmpty) {
     EXPECT_EQ(IniFile::Load(Path("none.cfg")).Serialize(), "");
     fs::create_directory(Path("folder.plp"));  // a folder matching the plug-in pattern
     EXPECT_EQ(IniFile::Load(Path("folder.plp")).Serialize(), "");
+}
+
+// plm.cfg as anything but a small regular file reads as missing at once: a FIFO is not waited
+// on, a device is not read without end, a file over 1 MiB is not read whole. Each load runs in
+// a child process with an alarm, so a fault shows as a failure, not as a hung test.
+TEST_F(IniFiles, HostileFilesReadAsMissingAtOnce) {
+    const std::string keys = "[MainWindow]\r\nX=12\r\n";
+    const auto padded = [&](std::size_t size) {
+        std::string text = keys;
+        text.resize(size, ' ');
+        return text;
+    };
+    struct Case {
+        const char* title;
+        std::function<void(const std::string& path)> make;
+        int x;  // MainWindow X as read; -1 when the file reads as missing
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, -1},
+        {"a link to a FIFO",
+         [&](const std::string& p) {
+             ASSERT_EQ(::mkfifo((p + ".fifo").c_str(), 0600), 0);
+             fs::create_symlink(p + ".fifo", p);
+         },
+         -1},
+        {"a link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, -1},
+        {"/dev/null's kind, a character device",
+         [](const std::string& p) { fs::create_symlink("/dev/null", p); }, -1},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }, -1},
+        {"a link to a folder", [](const std::string& p) { fs::create_directory_symlink("/", p); }, -1},
+        {"a dangling link", [](const std::string& p) { fs::create_symlink(p + ".gone", p); }, -1},
+        {"keys followed by 50 MB", [&](const std::string& p) { WriteText(p, padded(50u << 20)); }, -1},
+        {"one byte over 1 MiB", [&](const std::string& p) { WriteText(p, padded((1u << 20) + 1)); }, -1},
+        {"exactly 1 MiB: read", [&](const std::string& p) { WriteText(p, padded(1u << 20)); }, 12},
+        {"a link to a small file: read",
+         [&](const std::string& p) {
+             WriteText(p + ".real", keys);
+             fs::create_symlink(p + ".real", p);
+         },
+         12},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string path = Path(("plm" + std::to_string(n++) + ".cfg").c_str());
+        c.make(path);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(10);
+            const int x = IniFile::Load(path).ReadInteger("MainWindow", "X", -1);
+            ::_exit(x == c.x ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "the load hung or crashed (signal "
+                                       << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "read X differently";
+    }
+}
+
+// The reader's refusals name the file and say why, in Japanese.
+TEST_F(IniFiles, SmallFileReaderSaysWhyItRefuses) {
+    const std::string big = Path("big.plp");
+    WriteText(big, std::string(2000, 'x'));
+    const std::string fifo = Path("pipe.plp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto message = [](const std::string& path, std::size_t max) {
+        try {
+            plm::ReadSmallRegularFile(path, max);
+        } catch (const plm::FileError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(read)");
+    };
+    EXPECT_EQ(message(big, 1999), "「" + big + "」は大きすぎます (2000 バイト、上限は 1999 バイト)");
+    EXPECT_EQ(message(fifo, 1999), "「" + fifo + "」は普通のファイルではありません");
+    const std::string folder = Path("sub.plp");
+    fs::create_directory(folder);
+    EXPECT_EQ(message(folder, 1999), "「" + folder + "」はフォルダーです");
+    EXPECT_EQ(plm::ReadSmallRegularFile(big, 2000).size(), 2000u);
 }
 
 }  // namespace
