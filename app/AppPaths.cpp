@@ -33,8 +33,8 @@ bool HasDataFolder(const QString& dir) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(Local(dir), ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (QString::fromLatin1(it->path().filename().c_str()).compare(QLatin1String("dat"),
-                                                                     Qt::CaseInsensitive) == 0 &&
+        if (QString::fromLatin1(it->path().filename().c_str())
+                    .compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0 &&
             it->is_directory(ec))
             return true;
     }

@@ -253,13 +253,13 @@ bool TMainForm::LoadBuiltinData() {
                     toolForm_->Skin = std::move(bitmap);
                     break;
                 case BuiltinKind::Page:
-                    toolForm_->PageBitmaps[static_cast<std::size_t>(f.index)] = PagePart(std::move(bitmap));
+                    toolForm_->PageBitmaps[static_cast<std::size_t>(f.index)] =
+                        PagePart(std::move(bitmap));
                     break;
                 case BuiltinKind::Tool:
                     // Read whole to check it; held only while its tools are drawn.
                     Tools.Items[static_cast<std::size_t>(f.index)].SetPictureFile(
-                        BuiltinPath(AppDir, f), bitmap.Width(),
-                        bitmap.Height());
+                        BuiltinPath(AppDir, f), bitmap.Width(), bitmap.Height());
                     break;
             }
         }
@@ -307,7 +307,8 @@ void TMainForm::FormShow() {
     // bitmaps are read: showing each of thousands of names would take longer than reading them.
     QElapsedTimer shown;
     const auto show = [&](const std::string& name) {
-        SetMessage(QStringLiteral("プラグイン読み込み中 -\\") + QString::fromStdString(PrintableName(name)));
+        SetMessage(QStringLiteral("プラグイン読み込み中 -\\") +
+                   QString::fromStdString(PrintableName(name)));
         shown.start();
     };
     ScanPluginFolders(

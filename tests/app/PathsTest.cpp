@@ -19,7 +19,7 @@ struct Layout {
     bool writable;               // the executable's folder accepts new files
     QString dataDir;             // expected, relative to the root
     QStringList pluginDirs;
-    QString configFile;          // empty: none
+    QString configFile;          // empty: none kept
 };
 
 TEST(AppPathsRules, BuildTreeInstalledTreeAndXdgFolders) {

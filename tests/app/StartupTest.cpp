@@ -52,6 +52,35 @@ TEST_F(StartUp, MissingDataFileShowsOnlyTheMissingFilesMessage) {
     EXPECT_TRUE(main->Picture.Empty());
 }
 
+// Data copied from a Windows archive may come in capitals: found as plug-in files are, the
+// folder's name too. A large page is kept as the part the palette draws, which paints as the
+// page itself does.
+TEST_F(StartUp, DataFilesInAnyCaseAndALargePage) {
+    const plm::Surface face = [&] {
+        Start();
+        plm::Surface rendered = tool->RenderFace();
+        TearDown();
+        return rendered;
+    }();
+    const plm::Surface page0 = plm::ReadBitmapFile((appDir + "dat/a0.dat").toStdString());
+    plm::Surface large(1000, 600);
+    large.Fill(0x00FF00);
+    plm::CopySurface(large, 0, 0, page0);
+    ASSERT_TRUE(QFile::remove(appDir + "dat/a0.dat"));
+    plm::WriteBitmapFile((appDir + "dat/A0.DAT").toStdString(), large);
+    ASSERT_TRUE(QFile::rename(appDir + "dat/plm.dat", appDir + "dat/Plm.Dat"));
+    ASSERT_TRUE(QFile::rename(appDir + "dat/b6.dat", appDir + "dat/B6.dat"));
+    ASSERT_TRUE(QFile::rename(appDir + "dat", appDir + "DAT"));
+
+    Start();
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_FALSE(main->Terminated());
+    EXPECT_EQ(main->Tools.Items[11].PictureWidth(), 1600);  // B6.dat
+    EXPECT_EQ(tool->PageBitmaps[0].Width(), 252);
+    EXPECT_EQ(tool->PageBitmaps[0].Height(), 91);
+    EXPECT_TRUE(tool->RenderFace() == face);
+}
+
 TEST_F(StartUp, UnreadableOrNarrowDataFileShowsTheReadFailure) {
     for (const char* damage : {"narrow", "garbage"}) {
         SCOPED_TRACE(damage);

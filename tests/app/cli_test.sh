@@ -54,4 +54,24 @@ run --make-plugin "$sample" "$work/plugins" --force
 [ -f "$work/plugins/sample-plugin-tool2.dat" ] && [ ! -L "$work/plugins/sample-plugin-tool2.dat" ] \
   || fail "the link was not replaced by the new file"
 [ "$(ls -A "$work/plugins" | wc -l)" -eq 8 ] || { ls -a "$work/plugins"; fail "not the eight files of a set"; }
+# Names copied from a Windows archive, in Shift-JIS bytes (the folder's, the description's and a
+# bitmap's), read as Japanese in the headings and lines.
+sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
+plug="$work/$(sjis プラグイン)"
+dat=$(dirname "$exe")/dat
+mkdir -p "$plug"
+cp "$dat/b0.dat" "$plug/page.dat"
+cp "$dat/b1.dat" "$plug/$(sjis 表紙).dat"
+for i in 2 3 4 5 6; do cp "$dat/b$i.dat" "$plug/t$i.dat"; done
+{
+  printf '[PLMPLUGIN]\r\nD0=page\r\nD1=%s\r\n' "$(sjis 表紙)"
+  for i in 2 3 4 5 6; do printf 'D%d=t%d\r\n' "$i" "$i"; done
+} >"$plug/$(sjis 日本語).plp"
+run --check-plugins "$plug"
+[ "$status" -eq 0 ] || { cat "$work/out" "$work/err"; fail "--check-plugins on the Shift-JIS folder exits $status"; }
+for line in "プラグインフォルダー「$work/プラグイン/」" \
+            "「日本語.plp」: パレットの 3 ページ目に追加されます (最大 8 ページ)" \
+            "  ツール 1: D1 \"表紙\" 「表紙.dat」、T1=0 M1=0 W1=200 H1=200"; do
+  grep -qxF "$line" "$work/out" || { cat "$work/out"; fail "--check-plugins lacks the line: $line"; }
+done
 echo "command line test passed"

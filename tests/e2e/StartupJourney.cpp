@@ -3,6 +3,10 @@
 // messages of a damaged installation with the splash before or behind them, and the splash's
 // progress texts, compared with Qt's own label drawing the same texts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2e.h"
@@ -183,6 +187,43 @@ TEST(Startup, DamagedDataEndsWithAMessage) {
     }
 }
 
+// plm.cfg that is no small regular file reads as missing: the program starts at once with the
+// default places, without waiting on a FIFO or reading /dev/zero without end, ends normally,
+// and leaves the FIFO and the link as they were.
+TEST(Startup, PlacementFileThatIsAFifoOrADeviceReadsAsMissing) {
+    struct Case {
+        const char* title;
+        std::function<void(const std::string& path)> make;
+        bool fifo;  // what stays at plm.cfg: a FIFO, else a link to /dev/zero
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
+        {"a link to /dev/zero",
+         [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }, false},
+    };
+    e2e::XServer x;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        e2e::ProgramFolder folder;
+        const std::string cfg = folder.Path("plm.cfg");
+        c.make(cfg);
+        e2e::Session s(x, folder, {}, kTitle + " - ");
+        const Win main = s.Main();
+        EXPECT_EQ(main.x, 0);
+        EXPECT_EQ(main.y, 0);
+        EXPECT_EQ(main.w, 480);
+        EXPECT_EQ(main.h, 320);
+        EXPECT_EQ(s.palette.x, 0);
+        EXPECT_EQ(s.palette.y, 0);
+        // The palette stands over the picture's top left: the menu is asked for beside it.
+        x.ContextMenuItem(main, 'x', 420, 200);
+        EXPECT_EQ(s.app.WaitExit(), 0) << s.app.Log();
+        struct stat st {};
+        ASSERT_EQ(::lstat(cfg.c_str(), &st), 0);
+        EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+    }
+}
+
 // The splash's progress texts of the plug-in scan, in order: the description's name while
 // its set is read, then the end of the scan (shown for the 100 ms before the splash closes).
 // A large set (six sheets of 1600×1600, each its own file) keeps the name up long enough to
@@ -207,7 +248,8 @@ TEST(Startup, SplashShowsThePlugInScan) {
         e2e::ProgramFolder folder;
         folder.WritePlacement(0, 0, 480, 320, 700, 600);
         std::string plp = "[PLMPLUGIN]\nD0=big_page\n";
-        for (int i = 1; i <= 6; ++i) plp += "D" + std::to_string(i) + "=big_tool" + std::to_string(i) + "\n";
+        for (int i = 1; i <= 6; ++i)
+            plp += "D" + std::to_string(i) + "=big_tool" + std::to_string(i) + "\n";
         folder.WriteFile("plugin/" + c.fileName, plp);
         folder.WriteFile("plugin/big_page.dat", e2e::EncodeBmp24(Filled(252, 91, 0x204080)));
         for (int i = 1; i <= 6; ++i) {

@@ -4,7 +4,8 @@
 # stamped and saved through the real save dialog, it exits through its menu, and plm.cfg is
 # written into a temporary XDG_CONFIG_HOME. A plug-in in the user's folder is found, and the
 # desktop files pass desktop-file-validate and appstreamcli validate. The installed program
-# answers --help without a display.
+# answers --help without a display. Run from its writable prefix (as root where the test runs
+# as root) it still keeps plm.cfg in XDG_CONFIG_HOME.
 # Usage: install_test.sh SOURCE_DIR BUILD_DIR [SCREENSHOT.png]
 set -euo pipefail
 src=$1
@@ -222,4 +223,26 @@ journey() {
 journey prefix "$work/prefix" "$work/pictures/photo.bmp"
 # As a file manager passes it: a file:// URL opens like the path.
 journey deb "$work/deb/usr" "file://$work/pictures/photo.bmp" $'[MainWindow]\nX=0\nY=0\n[ToolBox]\nX=40\nY=300\n'
+# The installed tree as it is after `cmake --install`, writable, run by whoever runs this test
+# (root on a build machine, for whom every folder is writable): plm.cfg goes to the XDG config
+# folder all the same, never beside the installed executable.
+home=$work/home-writable
+mkdir -p "$home" && mkdir -m 700 "$home/run"
+[ -w "$work/prefix/bin" ] || fail "the installed bin/ should be writable for this run"
+env HOME="$home" XDG_CONFIG_HOME="$home/cfg" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
+  DISPLAY="$DISPLAY" "$work/prefix/bin/porumera" >"$work/writable.log" 2>&1 &
+app_pid=$!
+main=$(find_window "ぽるめら - ") || { cat "$work/writable.log"; fail "writable: main window"; }
+gone "バージョン情報" || fail "writable: the splash stays"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+# Beside the palette, which the first start puts at the screen's top left.
+xdotool mousemove $((X + 440)) $((Y + 250)) click 3
+sleep 0.4
+xdotool key x
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid" || { cat "$work/writable.log"; fail "writable: exit status"; }
+app_pid=""
+[ ! -e "$work/prefix/bin/plm.cfg" ] || fail "writable: plm.cfg written beside the installed executable"
+[ -f "$home/cfg/porumera/plm.cfg" ] || fail "writable: no plm.cfg in XDG_CONFIG_HOME"
+echo "writable installed tree ($(id -un)): plm.cfg in XDG_CONFIG_HOME, none beside the executable"
 echo "install test passed"

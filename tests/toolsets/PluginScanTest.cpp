@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -359,6 +360,54 @@ const std::vector<ScanCase>& Cases() {
          0,
          {"  ツール 1: D1 \"" + kUtf8Name + "\" 「" + kUtf8Name + ".dat」、T1=0 M1=0 W1=200 H1=200",
           "  ツール 2: D2 \"" + kUtf8Name + "\\x\" 「" + kUtf8Name + "/X.dat」、T2=0 M2=0 W2=200 H2=200"}},
+        {"a description named in Shift-JIS: announced as on disk, its heading in Japanese",
+         {{kSjisName + ".plp", "[PLMPLUGIN]\r\n" + SevenKeys("a")}},
+         SevenBitmaps("a", 0x100),
+         {},
+         {},
+         3,
+         {kSjisName + ".plp"},
+         [](const ToolTable&, const Pages& pages) { EXPECT_EQ(Color(pages[2]), 0x100u); },
+         0,
+         {"「" + kUtf8Name + ".plp」: パレットの 3 ページ目に追加されます (最大 8 ページ)"}},
+        {"an unreadable bitmap named in Shift-JIS: the reader's message names it in Japanese",
+         {{"a.plp", "[PLMPLUGIN]\r\nD1=" + kSjisName + "\r\n" + SevenKeys("a")}},
+         SevenBitmaps("a", 0x100),
+         {{"plugin/" + kSjisName + ".dat", "BM"}},
+         {},
+         2,
+         {"a.plp"},
+         ExpectUntouched,
+         1,
+         {"  ツール 1: D1 \"" + kUtf8Name + "\" 「" + kUtf8Name + ".dat」、T1=0 M1=0 W1=200 H1=200",
+          "    ビットマップとして読めません: " + kUtf8Name + ".dat: Invalid bitmap: the file is too short"}},
+        // Read whole, its first lines would add the set.
+        {"a description of 50 MB: skipped without being read",
+         {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + std::string(50u << 20, ' ')}},
+         SevenBitmaps("a", 0x100),
+         {},
+         {},
+         2,
+         {"a.plp"},
+         ExpectUntouched,
+         1,
+         {"「a.plp」: 追加されません: 説明ファイルを読めません: 「a.plp」は大きすぎます (52428862 "
+          "バイト、上限は 1048576 バイト)"}},
+        // Only the part the palette draws stays in memory.
+        {"a page larger than the part drawn: kept as its top left 252 x 91",
+         {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a")}},
+         Join(SevenBitmaps("a", 0x100), {{"a0", 1000, 700, 0x123}}),
+         {},
+         {},
+         3,
+         {"a.plp"},
+         [](const ToolTable&, const Pages& pages) {
+             EXPECT_EQ(pages[2].Width(), 252);
+             EXPECT_EQ(pages[2].Height(), 91);
+             EXPECT_EQ(Color(pages[2]), 0x123u);
+         },
+         0,
+         {"  ページ: D0 \"a0\" 「a0.dat」、1000x700"}},
         {"no plug-in folder: nothing happens", {}, {}, {}, {}, 2, {}, ExpectUntouched, 2, {}, true},
     };
     return cases;
@@ -505,6 +554,56 @@ TEST(PluginCheck, UnreadableFolderAndDescription) {
     EXPECT_NE(folder.out.find("」: フォルダーとして読めません: 読む権限がありません。\n"), std::string::npos)
         << folder.out;
     fs::permissions(dir.PluginDir(), fs::perms(0755));
+}
+
+// A folder of thousands of descriptions, each naming the shared files in another case (so
+// each name is found by its folded form) and every third one a file that is missing: every
+// description gets its own right answer.
+TEST(PluginScan, ThousandsOfDescriptionsEachResolved) {
+    TempAppDir dir;
+    fs::create_directories(dir.PluginDir());
+    for (const Bmp& b : SevenBitmaps("t", 0x300)) {
+        plm::Surface s(b.width, b.height);
+        s.Fill(b.color);
+        plm::WriteBitmapFile(dir.PluginDir() + b.name + b.ext, s);
+    }
+    constexpr int kCount = 3000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "s%05d.plp", i);
+        names.push_back(name);
+        const std::string d4 = i % 3 == 0 ? "MISSING" : "T4";
+        WriteBytes(dir.PluginDir() + name, "[PLMPLUGIN]\r\nD0=T0\r\nD1=T1\r\nD2=t2\r\nD3=T3\r\nD4=" +
+                                               d4 + "\r\nD5=T5\r\nD6=T6\r\n");
+    }
+
+    ToolTable tools;
+    Pages pages;
+    std::vector<std::string> announced;
+    ScanPlugins(dir.AppDir(), tools, pages, [&](const std::string& name) { announced.push_back(name); });
+    EXPECT_EQ(announced, names);
+    EXPECT_EQ(tools.SetCount, 8);  // s00001, s00002, s00004, s00005, s00007, s00008
+    for (int s = 2; s < 8; ++s) EXPECT_EQ(Color(pages[s]), 0x300u) << "page " << s;
+
+    std::ostringstream out;
+    EXPECT_EQ(RunPluginCheck(dir.PluginDir(), out), 1);
+    std::istringstream in(out.str());
+    std::vector<std::string> headings;
+    int pageLines = 0, missing = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("「")) headings.push_back(line);
+        if (line == "  ページ: D0 \"T0\" 「t0.dat」、8x8") ++pageLines;
+        if (line == "  ツール 4: D4 \"MISSING\" 「MISSING.dat」、T4=0 M4=0 W4=200 H4=200") ++missing;
+    }
+    ASSERT_EQ(headings.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(pageLines, kCount);
+    EXPECT_EQ(missing, kCount / 3);
+    EXPECT_EQ(headings[0], "「s00000.plp」: 追加されません: 7 つのファイルのうち D4 がありません");
+    EXPECT_EQ(headings[1], "「s00001.plp」: パレットの 3 ページ目に追加されます (最大 8 ページ)");
+    EXPECT_EQ(headings[8], "「s00008.plp」: パレットの 8 ページ目に追加されます (最大 8 ページ)");
+    EXPECT_EQ(headings[2997], "「s02997.plp」: 追加されません: 7 つのファイルのうち D4 がありません");
+    EXPECT_EQ(headings[2999], "「s02999.plp」: 追加されません: 上限の 8 セットに達しています");
 }
 
 TEST(PluginScan, TooFewPageBitmapsIsRefused) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "toolsets/ToolTable.h"
 
 TEST(ToolTable, DeclaresFortyEightItemsNamedBySetAndPosition) {
@@ -84,3 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
         NumberingCase{true, false, 2, 5, 21, 21, 16, 23},
         NumberingCase{true, true, 2, 5, 21, 29, 16, 23},
         NumberingCase{true, true, 7, 7, 63, 71, 56, 63}));
+
+// A page is kept as its top left 252 × 91, pixel for pixel; a page not larger stays whole.
+TEST(ToolTable, PagePartIsTheTopLeftThePaletteDraws) {
+    struct Case {
+        int w, h;          // the page as read
+        int keptW, keptH;  // as kept
+    };
+    for (const Case c : {Case{4000, 4000, 252, 91}, Case{300, 50, 252, 50}, Case{100, 200, 100, 91},
+                         Case{252, 91, 252, 91}, Case{42, 40, 42, 40}, Case{0, 0, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        plm::Surface page(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) page.SetPixel(x, y, static_cast<uint32_t>(x + 4096 * y));
+        const plm::Surface kept = PagePart(page);
+        ASSERT_EQ(kept.Width(), c.keptW);
+        ASSERT_EQ(kept.Height(), c.keptH);
+        for (int y = 0; y < c.keptH; ++y)
+            for (int x = 0; x < c.keptW; ++x)
+                ASSERT_EQ(kept.Pixel(x, y), static_cast<uint32_t>(x + 4096 * y)) << x << "," << y;
+    }
+}
