@@ -11,20 +11,6 @@
 
 namespace {
 
-// A path with each of its parts shown as PrintableName shows a name: a folder named in
-// Shift-JIS beside UTF-8 ones reads right.
-std::string PrintablePath(const std::string& path) {
-    std::string out;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = path.find('/', start);
-        out += PrintableName(path.substr(start, slash == std::string::npos ? slash : slash - start));
-        if (slash == std::string::npos) return out;
-        out += '/';
-        start = slash + 1;
-    }
-}
-
 // "D3 "sub\star" 「sub/Star.dat」": the key, the value as written and the file it names inside
 // the plug-in folder (the one found, whatever the case of its name).
 std::string Describe(int index, const PluginFile& file) {

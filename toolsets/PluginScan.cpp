@@ -185,8 +185,9 @@ std::optional<std::string> Resolve(PluginFolderIndex& index, const std::string& 
     return path;
 }
 
-// A file's path in a message, as the user reads it.
-std::string Readable(std::string text, const std::string& raw, const std::string& shown) {
+// A file's path in a message as the user reads it: each part decoded (PrintablePath).
+std::string Readable(std::string text, const std::string& raw) {
+    const std::string shown = PrintablePath(raw);
     if (raw.empty() || raw == shown) return text;
     for (size_t at = text.find(raw); at != std::string::npos; at = text.find(raw, at + shown.size()))
         text.replace(at, raw.size(), shown);
@@ -293,6 +294,18 @@ std::optional<std::string> FindBuiltinFile(const std::string& dataDir, const std
     return Resolve(index, dataDir, relPath, "", shown);
 }
 
+std::string PrintablePath(const std::string& path) {
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        out += PrintableName(path.substr(start, slash == std::string::npos ? slash : slash - start));
+        if (slash == std::string::npos) return out;
+        out += '/';
+        start = slash + 1;
+    }
+}
+
 std::string PrintableName(const std::string& raw) {
     if (std::optional<std::string> decoded = DecodeBaseName(raw)) return *decoded;
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -332,7 +345,7 @@ PluginSet EvaluatePlugin(PluginFolderIndex& index, const std::string& pluginDir,
             ini = plm::IniFile::Parse(
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         } catch (const std::exception& e) {
-            set.DescriptionError = Readable(e.what(), descPath, PrintableName(name));
+            set.DescriptionError = Readable(e.what(), descPath);
         }
     }
 
@@ -392,7 +405,7 @@ PluginSet EvaluatePlugin(PluginFolderIndex& index, const std::string& pluginDir,
             file.Height = check.Height;
         } else {
             file.State = PluginFileState::Unreadable;
-            file.Error = Readable(check.Error, file.Path, file.Shown);
+            file.Error = Readable(check.Error, file.Path);
             allRead = false;
         }
     }

@@ -36,6 +36,9 @@ bool StaysInPluginFolder(const std::string& name);
 // A name to show (the splash, the checker): DecodeBaseName's UTF-8, else the bytes with those
 // outside printable ASCII written as \xNN.
 std::string PrintableName(const std::string& raw);
+// A path with each of its parts shown so: a folder named in Shift-JIS beside UTF-8 ones reads
+// right.
+std::string PrintablePath(const std::string& path);
 
 // The entries of the folders a scan looks into, each folder listed once and indexed by its
 // names folded to upper case, so that finding the files of many descriptions does not list

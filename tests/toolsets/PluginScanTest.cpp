@@ -380,7 +380,7 @@ const std::vector<ScanCase>& Cases() {
          ExpectUntouched,
          1,
          {"  ツール 1: D1 \"" + kUtf8Name + "\" 「" + kUtf8Name + ".dat」、T1=0 M1=0 W1=200 H1=200",
-          "    ビットマップとして読めません: " + kUtf8Name + ".dat: Invalid bitmap: the file is too short"}},
+          "    ビットマップとして読めません: 「{plugin}/" + kUtf8Name + ".dat」: ファイルが短すぎます"}},
         // Read whole, its first lines would add the set.
         {"a description of 50 MB: skipped without being read",
          {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + std::string(50u << 20, ' ')}},
@@ -391,7 +391,7 @@ const std::vector<ScanCase>& Cases() {
          {"a.plp"},
          ExpectUntouched,
          1,
-         {"「a.plp」: 追加されません: 説明ファイルを読めません: 「a.plp」は大きすぎます (52428862 "
+         {"「a.plp」: 追加されません: 説明ファイルを読めません: 「{plugin}/a.plp」は大きすぎます (52428862 "
           "バイト、上限は 1048576 バイト)"}},
         // Only the part the palette draws stays in memory.
         {"a page larger than the part drawn: kept as its top left 252 x 91",
