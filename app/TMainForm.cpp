@@ -487,8 +487,8 @@ QString TMainForm::ReplaceNote(const QString& path) const {
     };
     return QStringLiteral("このファイルは元の大きさ ") +
            size(reducedOriginal_->size.width, reducedOriginal_->size.height) +
-           QStringLiteral(" の画像です。置き換えると ") + size(current.Width(), current.Height()) +
-           QStringLiteral(" に縮小した画像になり、元の大きさには戻せません。");
+           QStringLiteral(" の画像です。\n置き換えると ") + size(current.Width(), current.Height()) +
+           QStringLiteral(" に縮小され、元の大きさには戻せません。");
 }
 
 void TMainForm::mAboutClick() {

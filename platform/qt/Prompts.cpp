@@ -71,6 +71,7 @@ public:
         return icon(QAbstractFileIconProvider::File);
     }
     QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("フォルダー");
         // isFile() holds for regular files only (and links to them); the rest have no
         // content to guess from.
         if (!info.isFile()) return QFileIconProvider::type(info);
@@ -119,12 +120,11 @@ QString DialogStartFolder(const QString& fileName) {
         if (GoodStartFolder(folder)) return folder;
         return QDir::homePath();
     }
-    // No name yet: where Qt's dialogs were last (Qt keeps that across runs), else the
-    // working folder, as Qt's dialog would start.
+    // No name yet: where Qt's dialogs were last (Qt keeps that across runs, in its own
+    // settings), else the home folder.
     const QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
     const QUrl last = qt.value(QStringLiteral("FileDialog/lastVisited")).toUrl();
     if (last.isLocalFile() && GoodStartFolder(last.toLocalFile())) return last.toLocalFile();
-    if (GoodStartFolder(QDir::currentPath())) return QDir::currentPath();
     return QDir::homePath();
 }
 

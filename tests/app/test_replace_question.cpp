@@ -98,8 +98,8 @@ TEST_F(ReplaceQuestion, TheReducedOriginalSaysItsSizeIsLost) {
     Start(big);
     ASSERT_EQ(main->Canvas().CurrentPicture().Width(), 1600);
     const QString lost = QStringLiteral(
-        "\nこのファイルは元の大きさ 2400×1800 の画像です。置き換えると 1600×1200 "
-        "に縮小した画像になり、元の大きさには戻せません。");
+        "\nこのファイルは元の大きさ 2400×1800 の画像です。\n置き換えると 1600×1200 "
+        "に縮小され、元の大きさには戻せません。");
 
     const struct {
         QString chosen;
@@ -145,8 +145,8 @@ TEST_F(ReplaceQuestion, TheSaveQuestionAsksToo) {
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[1].text,
               Question(QStringLiteral("big.bmp")) +
-                  QStringLiteral("\nこのファイルは元の大きさ 1300×1250 の画像です。置き換えると "
-                                 "1248×1200 に縮小した画像になり、元の大きさには戻せません。"));
+                  QStringLiteral("\nこのファイルは元の大きさ 1300×1250 の画像です。\n置き換えると "
+                                 "1248×1200 に縮小され、元の大きさには戻せません。"));
     EXPECT_EQ(prompts.dialogsRun.size(), 2u);
     EXPECT_EQ(Bytes(big), original);
     EXPECT_TRUE(main->Modified());
