@@ -18,7 +18,7 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2e.h"
 
 namespace {

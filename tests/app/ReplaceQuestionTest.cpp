@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/Bitmap.h"
+#include "picturefiles/Bitmap.h"
 #include "tests/app/MainFormFixture.h"
 
 namespace {
