@@ -206,6 +206,7 @@ void TMainForm::SetWindows(TToolForm* toolForm, TFormAbout* formAbout,
     formAbout_ = formAbout;
     splash_ = std::move(splash);
     paletteLink_->form = toolForm;
+    if (toolForm_) toolForm_->ReplaceNote = [this](const QString& path) { return ReplaceNote(path); };
     // The wheel goes to the window with the focus: turned over the palette while the main
     // window has it, it changes the opacity or size.
     if (toolForm_) toolForm_->installEventFilter(this);
@@ -347,9 +348,7 @@ bool TMainForm::AskSave() {
         case plm::Answer::Yes: {
             if (NothingToSave()) return true;
             // Cancelling the save dialog keeps the work: the command is abandoned.
-            if (!toolForm_ || !prompts_.RunFileDialog(this, toolForm_->SaveDialog)) return false;
-            toolForm_->SaveDialog.FileName = QString::fromStdString(CorrectSaveExtension(
-                toolForm_->SaveDialog.FileName.toStdString(), toolForm_->SaveDialog.FilterIndex));
+            if (!toolForm_ || !toolForm_->RunSaveDialog()) return false;
             try {
                 WritePictureFile(toolForm_->SaveDialog.FileName);
             } catch (const std::exception& e) {
@@ -466,7 +465,10 @@ void TMainForm::OpenDroppedFiles(const QList<QUrl>& urls) {
 
 bool TMainForm::LoadPictureFile(const QString& path) {
     try {
-        Picture = DecodePicture(LocalPath(path), PictureBudget());
+        PictureSize inFile;
+        Picture = DecodePicture(LocalPath(path), PictureBudget(), &inFile);
+        reducedOriginal_.reset();
+        if (inFile != PictureSize{Picture.Width(), Picture.Height()}) reducedOriginal_ = {path, inFile};
         return true;
     } catch (const plm::PictureTooLargeError&) {
         prompts_.Message(this, QStringLiteral("画像が大きすぎるため、メモリが足りず開けません"),
@@ -478,8 +480,33 @@ bool TMainForm::LoadPictureFile(const QString& path) {
     }
 }
 
+namespace {
+
+// Both name one file (through links or another spelling of the path).
+bool SameFile(const QString& a, const QString& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(LocalPath(a), LocalPath(b), ec);
+}
+
+}  // namespace
+
 void TMainForm::WritePictureFile(const QString& path) {
+    const bool overOriginal = reducedOriginal_ && SameFile(path, reducedOriginal_->path);
     WritePicture(LocalPath(path), canvas_->CurrentPicture());
+    // The file now holds the picture at the size on screen.
+    if (overOriginal) reducedOriginal_.reset();
+}
+
+QString TMainForm::ReplaceNote(const QString& path) const {
+    if (!reducedOriginal_ || !SameFile(path, reducedOriginal_->path)) return {};
+    const plm::Surface& current = canvas_->CurrentPicture();
+    const auto size = [](int w, int h) {
+        return QString::number(w) + QStringLiteral("×") + QString::number(h);
+    };
+    return QStringLiteral("このファイルは元の大きさ ") +
+           size(reducedOriginal_->size.width, reducedOriginal_->size.height) +
+           QStringLiteral(" の画像です。\n置き換えると ") + size(current.Width(), current.Height()) +
+           QStringLiteral(" に縮小され、元の大きさには戻せません。");
 }
 
 void TMainForm::mAboutClick() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/AppPaths.h"
 #include "app/Placement.h"
@@ -61,6 +62,9 @@ public:
     bool LoadPictureFile(const QString& path);
     // Writes the current picture; throws plm::FileError.
     void WritePictureFile(const QString& path);
+    // What the save's replace question adds for the file at path: when it is the file the
+    // picture on screen was opened from, reduced, that its own size is lost. Empty otherwise.
+    QString ReplaceNote(const QString& path) const;
 
     // Before the program ends (the menu's 終了, the window's close box, a session's logout):
     // with unsaved strokes, the save question. True when the program may end.
@@ -137,6 +141,13 @@ private:
     TToolForm* toolForm_ = nullptr;
     TFormAbout* formAbout_ = nullptr;
     std::unique_ptr<TFormAbout> splash_;
+    // The file the picture on screen was read from, while it holds a larger picture than the
+    // one on screen: the size rule reduced it when it was opened.
+    struct ReducedOriginal {
+        QString path;
+        PictureSize size;
+    };
+    std::optional<ReducedOriginal> reducedOriginal_;
     bool shown_ = false;
     bool terminated_ = false;
     // The palette was hidden because the main window was minimised.

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     auto mainForm = std::make_unique<TMainForm>(paths, cl.Picture, prompts);
+    prompts.SetMainWindow(mainForm.get());
     auto toolForm = std::make_unique<TToolForm>(prompts, mainForm.get());
     toolForm->TrackImageList = ResourceBitmap(QStringLiteral(":/art/thumb.bmp"));
     auto formAbout = std::make_unique<TFormAbout>(mainForm.get());

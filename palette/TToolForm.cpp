@@ -1,16 +1,28 @@
 #include "palette/TToolForm.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 
+#include <filesystem>
+
 #include "palette/PaletteAccessible.h"
 #include "picturefiles/SaveExtension.h"
 #include "platform/qt/UnpaintedColour.h"
 
 namespace {
+
+// Something other than a folder is there (a link too, even one that leads nowhere).
+bool WouldReplace(const QString& path) {
+    std::error_code ec;
+    const std::filesystem::path p(QFile::encodeName(path).toStdString());
+    if (!std::filesystem::exists(std::filesystem::symlink_status(p, ec))) return false;
+    return !std::filesystem::is_directory(p, ec);
+}
 
 // Icons and strips on a page bitmap.
 constexpr int IconWidth = 42;
@@ -168,7 +180,7 @@ void TToolForm::FormMouseUp(Qt::MouseButton button) {
             Raise(OnOpenRequest);
             break;
         case SaveRegion:
-            RunSaveDialog();
+            if (RunSaveDialog()) Raise(OnSaveRequest);
             break;
         case PairRegion:
             Lit[PairRegion] = !Lit[PairRegion];
@@ -191,13 +203,24 @@ void TToolForm::TurnPage(int step) {
     Repaint();
 }
 
-void TToolForm::RunSaveDialog() {
-    if (!prompts_.RunFileDialog(this, SaveDialog)) return;
-    const QByteArray name = SaveDialog.FileName.toUtf8();
-    SaveDialog.FileName = QString::fromStdString(
-        CorrectSaveExtension(std::string(name.constData(), static_cast<std::size_t>(name.size())),
-                             SaveDialog.FilterIndex));
-    Raise(OnSaveRequest);
+bool TToolForm::RunSaveDialog() {
+    for (;;) {
+        if (!prompts_.RunFileDialog(this, SaveDialog)) return false;
+        const QString typed = SaveDialog.FileName;
+        const QByteArray name = typed.toUtf8();
+        SaveDialog.FileName = QString::fromStdString(CorrectSaveExtension(
+            std::string(name.constData(), static_cast<std::size_t>(name.size())),
+            SaveDialog.FilterIndex));
+        if (!WouldReplace(SaveDialog.FileName)) return true;
+        QString text = QStringLiteral("「") + QFileInfo(SaveDialog.FileName).fileName() +
+                       QStringLiteral("」は既にあります。置き換えますか？");
+        const QString note = ReplaceNote ? ReplaceNote(SaveDialog.FileName) : QString();
+        if (!note.isEmpty()) text += QLatin1Char('\n') + note;
+        if (prompts_.YesNo(parentWidget(), text, QStringLiteral("保存の確認")) == plm::Answer::Yes) {
+            return true;
+        }
+        SaveDialog.FileName = typed;
+    }
 }
 
 void TToolForm::Raise(const std::function<void(TToolForm&)>& handler) {

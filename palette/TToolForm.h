@@ -50,6 +50,9 @@ public:
     std::function<void(TToolForm&)> OnOpenRequest;      // open button released
     std::function<void(TToolForm&)> OnSaveRequest;      // save dialog confirmed, name corrected
     std::function<void(TToolForm&)> OnBrushSizeChange;  // size thumb pressed or dragged
+    // Asked when a save would replace the file at path: a line the question adds about what
+    // replacing it loses, or empty.
+    std::function<QString(const QString& path)> ReplaceNote;
 
     int GetOpacity() const;    // 5..255
     int GetBrushSize() const;  // 20..200
@@ -71,6 +74,12 @@ public:
     void FormMouseDown(Qt::MouseButton button, int x, int y);
     void FormMouseUp(Qt::MouseButton button);
 
+    // Runs SaveDialog until a name is chosen that may be written: its extension corrected,
+    // and a file already there only when the user agrees to replace it (No shows the dialog
+    // again, with the name as it was typed). False when the dialog is cancelled. The question
+    // belongs to the main window (the palette's parent).
+    bool RunSaveDialog();
+
     // The face as the state shows it now, 368×120, composed off screen; paintEvent draws it 1:1.
     plm::Surface RenderFace() const;
     // Asks for the face to be painted again (after a setter, for instance).
@@ -89,7 +98,6 @@ private:
     // delivered as a move there, as the window system does on other platforms.
     void FollowPointer(QMouseEvent* event);
     void TurnPage(int step);
-    void RunSaveDialog();
     void Raise(const std::function<void(TToolForm&)>& handler);
 
     plm::Prompts& prompts_;

@@ -299,8 +299,9 @@ void ReadScanlines(Decompressor& d, const NearestStretch& stretch, DataEnd& end,
     }
 }
 
-plm::Surface Decode(Decompressor& d, uint64_t budget) {
+plm::Surface Decode(Decompressor& d, uint64_t budget, PictureSize* uprightSize = nullptr) {
     const NearestStretch stretch = ReadHeader(d, budget);
+    if (uprightSize) *uprightSize = stretch.SourceSize();
     const Output output = ChooseOutput(d.cinfo, stretch);
     d.Run([&] { jpeg_start_decompress(&d.cinfo); });
     DataEnd end(d.cinfo);
@@ -315,14 +316,14 @@ plm::Surface Decode(Decompressor& d, uint64_t budget) {
 
 }  // namespace
 
-plm::Surface DecodeJpegFile(const std::string& path, uint64_t budget) {
+plm::Surface DecodeJpegFile(const std::string& path, uint64_t budget, PictureSize* uprightSize) {
     std::unique_ptr<std::FILE, jpeg::FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw plm::DecodeError("Cannot open " + path + ": " + std::strerror(errno));
     const std::unique_ptr<JOCTET[]> buffer(new JOCTET[jpeg::FileSource::BufferBytes]);
     jpeg::FileSource source(file.get(), buffer.get());
     Decompressor d;
     d.cinfo.src = &source.pub;
-    return Decode(d, budget);
+    return Decode(d, budget, uprightSize);
 }
 
 plm::Surface DecodeJpegMemory(std::span<const uint8_t> bytes, uint64_t budget) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "picturefiles/PictureCodec.h"
 #include "platform/Surface.h"
 
 // Real encoders write about ten scans (jpegtran's default script) and rarely more than a few
@@ -24,8 +25,10 @@ inline constexpr uint64_t MaxArithmeticBlocks = uint64_t{1} << 22;
 // The JPEG reduced as DecodePicture describes (Exif orientation, nearest neighbour). A file
 // whose data ends early gives what was decoded, the rest grey. Throws plm::DecodeError, and
 // plm::PictureTooLargeError when the picture with libjpeg's working memory (for a file of
-// several scans, its whole coefficient buffer) would not fit in budget bytes.
-plm::Surface DecodeJpegFile(const std::string& path, uint64_t budget = UINT64_MAX);
+// several scans, its whole coefficient buffer) would not fit in budget bytes. uprightSize, when
+// given, receives the upright size before the reduction.
+plm::Surface DecodeJpegFile(const std::string& path, uint64_t budget = UINT64_MAX,
+                            PictureSize* uprightSize = nullptr);
 plm::Surface DecodeJpegMemory(std::span<const uint8_t> bytes, uint64_t budget = UINT64_MAX);
 
 // A baseline JPEG of the picture (libjpeg's defaults otherwise). Throws plm::FileError.

@@ -52,6 +52,7 @@ NearestStretch::NearestStretch(int storedWidth, int storedHeight, int orientatio
     transposed_ = orientation >= 5;
     const int w = transposed_ ? storedHeight : storedWidth;  // upright size
     const int h = transposed_ ? storedWidth : storedHeight;
+    source_ = {w, h};
     output_ = DisplaySize(w, h);
     if (int64_t{output_.width} * output_.height > MaxPicturePixels) {
         throw plm::DecodeError("Picture is too large");

@@ -25,6 +25,8 @@ public:
     NearestStretch(int storedWidth, int storedHeight, int orientation = 1);
 
     PictureSize OutputSize() const { return output_; }
+    // The upright size, before the size rule: w × h with the orientation applied.
+    PictureSize SourceSize() const { return source_; }
     // The stored rows needed, ascending, each once.
     std::size_t NeededRowCount() const { return uses_.size(); }
     int NeededRow(std::size_t k) const { return uses_[k].row; }
@@ -82,6 +84,7 @@ private:
     void PutLine(int line, const uint32_t* pixels, plm::Surface& out) const;
 
     PictureSize output_;
+    PictureSize source_;
     // Output rows are lines, unless the orientation swaps the axes: then output columns are.
     bool transposed_ = false;
     std::vector<int> sampleColumn_;  // stored column for each position along a line

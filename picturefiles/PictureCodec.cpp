@@ -17,8 +17,10 @@ namespace {
 
 // Reads only the rows the reduced picture takes pixels from, in the file's order (a
 // run-length encoded file can only be decoded that way without going back).
-plm::Surface ReduceBitmap(plm::BmpReader reader, uint64_t budget) {
+plm::Surface ReduceBitmap(plm::BmpReader reader, uint64_t budget,
+                          PictureSize* uprightSize = nullptr) {
     const NearestStretch stretch(reader.Width(), reader.Height());
+    if (uprightSize) *uprightSize = stretch.SourceSize();
     // The row being converted, and the file's bytes for it (at most 4 per pixel).
     CheckPictureFits(stretch.OutputSize(), uint64_t{8} * static_cast<uint64_t>(reader.Width()),
                      budget);
@@ -69,10 +71,11 @@ plm::Surface DecodePicture(const std::string& path) {
     return DecodePicture(path, PictureMemoryBudget());
 }
 
-plm::Surface DecodePicture(const std::string& path, uint64_t budget) {
-    return FirstDecoded([&] { return DecodeJpegFile(path, budget); },
-                        [&] { return ReduceBitmap(plm::BmpReader::OpenFile(path), budget); },
-                        [&] { return DecodePngFile(path, budget); });
+plm::Surface DecodePicture(const std::string& path, uint64_t budget, PictureSize* uprightSize) {
+    return FirstDecoded(
+        [&] { return DecodeJpegFile(path, budget, uprightSize); },
+        [&] { return ReduceBitmap(plm::BmpReader::OpenFile(path), budget, uprightSize); },
+        [&] { return DecodePngFile(path, budget, uprightSize); });
 }
 
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes) {

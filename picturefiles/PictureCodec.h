@@ -42,8 +42,10 @@ uint64_t PictureMemoryNeed(PictureSize size, uint64_t working);
 // truncated JPEG gives what was decoded, the rest grey. Throws plm::PictureTooLargeError,
 // before decoding, when PictureMemoryNeed exceeds the budget; plm::DecodeError when neither
 // reading works (also for a file that cannot be opened or a picture too large to hold).
+// uprightSize, when given, receives w × h: a result smaller than that was reduced.
 plm::Surface DecodePicture(const std::string& path);
-plm::Surface DecodePicture(const std::string& path, uint64_t budget);
+plm::Surface DecodePicture(const std::string& path, uint64_t budget,
+                           PictureSize* uprightSize = nullptr);
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes);
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes, uint64_t budget);
 

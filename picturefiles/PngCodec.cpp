@@ -174,7 +174,7 @@ uint64_t ImageDataBytes(uint64_t width, uint64_t height, unsigned bitsPerPixel, 
     return total;
 }
 
-plm::Surface Decode(Reader& r, uint64_t budget) {
+plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullptr) {
     png_structp png = r.png;
     png_infop info = r.info;
     png_uint_32 width = 0, height = 0;
@@ -186,6 +186,7 @@ plm::Surface Decode(Reader& r, uint64_t budget) {
     });
     // libpng refuses sides over 2^31 - 1 (and, by default, over a million pixels).
     const NearestStretch stretch(static_cast<int>(width), static_cast<int>(height));
+    if (uprightSize) *uprightSize = stretch.SourceSize();
     const uint64_t work = ImageDataBytes(width, height, png_get_channels(png, info) * bits,
                                          interlace != PNG_INTERLACE_NONE);
     if (work > MaxPngImageBytes) {
@@ -308,12 +309,12 @@ void NoFlush(png_structp) {}
 
 }  // namespace
 
-plm::Surface DecodePngFile(const std::string& path, uint64_t budget) {
+plm::Surface DecodePngFile(const std::string& path, uint64_t budget, PictureSize* uprightSize) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw plm::DecodeError("Cannot open " + path + ": " + std::strerror(errno));
     Reader r;
     r.Run([&] { png_init_io(r.png, file.get()); });
-    return Decode(r, budget);
+    return Decode(r, budget, uprightSize);
 }
 
 plm::Surface DecodePngMemory(std::span<const uint8_t> bytes, uint64_t budget) {

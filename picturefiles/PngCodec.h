@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "picturefiles/PictureCodec.h"
 #include "platform/Surface.h"
 
 // The filtered image data libpng may inflate and unfilter for one picture: about a second of
@@ -19,8 +20,10 @@ inline constexpr uint64_t MaxPngImageBytes = uint64_t{384} << 20;
 // the other colour chunks are not applied, nor read. A file that is damaged or ends early
 // throws plm::DecodeError; plm::PictureTooLargeError, before decoding, when the reduced picture
 // with the decoder's rows would not fit in budget bytes, or when the header claims more than
-// MaxPngImageBytes of image data.
-plm::Surface DecodePngFile(const std::string& path, uint64_t budget = UINT64_MAX);
+// MaxPngImageBytes of image data. uprightSize, when given, receives the size before the
+// reduction.
+plm::Surface DecodePngFile(const std::string& path, uint64_t budget = UINT64_MAX,
+                           PictureSize* uprightSize = nullptr);
 plm::Surface DecodePngMemory(std::span<const uint8_t> bytes, uint64_t budget = UINT64_MAX);
 
 // An 8-bit RGB PNG of the picture, not interlaced. Throws plm::FileError.

@@ -2,13 +2,21 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPointer>
+#include <QSettings>
+#include <QUrl>
 #include <optional>
+
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
 namespace plm {
 
@@ -52,7 +60,73 @@ private:
     QString before_;
 };
 
+// Icons and types from an entry's name and kind alone. Qt's own provider guesses a file's type
+// from its first bytes when the name says nothing, and opening a named pipe, or reading
+// /proc/kmsg, never returns: the dialog, and the program with it, would hang.
+class NameOnlyIconProvider final : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isDir()) return icon(QAbstractFileIconProvider::Folder);
+        return icon(QAbstractFileIconProvider::File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("フォルダー");
+        // isFile() holds for regular files only (and links to them); the rest have no
+        // content to guess from.
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        const QMimeType mime =
+            QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+};
+
+// The kernel's own file systems: their files are views of the system, not documents.
+bool IsKernelFolder(const QString& folder) {
+    const QString path = QFileInfo(folder).canonicalFilePath();
+    // /dev is an ordinary tmpfs by its type; its entries are devices.
+    if (path == QStringLiteral("/dev") || path.startsWith(QStringLiteral("/dev/"))) return true;
+    struct statfs fs {};
+    if (statfs(QFile::encodeName(folder).constData(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEVPTS_SUPER_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case BPF_FS_MAGIC:
+        case PSTOREFS_MAGIC:
+        case EFIVARFS_MAGIC:
+        case SELINUX_MAGIC:
+        case SMACK_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool GoodStartFolder(const QString& folder) {
+    return !folder.isEmpty() && QFileInfo(folder).isDir() && !IsKernelFolder(folder);
+}
+
 }  // namespace
+
+QString DialogStartFolder(const QString& fileName) {
+    if (!fileName.isEmpty()) {
+        const QString folder = QFileInfo(fileName).absolutePath();
+        if (GoodStartFolder(folder)) return folder;
+        return QDir::homePath();
+    }
+    // No name yet: where Qt's dialogs were last (Qt keeps that across runs, in its own
+    // settings), else the home folder.
+    const QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    const QUrl last = qt.value(QStringLiteral("FileDialog/lastVisited")).toUrl();
+    if (last.isLocalFile() && GoodStartFolder(last.toLocalFile())) return last.toLocalFile();
+    return QDir::homePath();
+}
 
 QStringList FileDialog::Labels() const {
     QStringList out;
@@ -73,14 +147,27 @@ QStringList FileDialog::NameFilters() const {
     return out;
 }
 
+QWidget* QtPrompts::Owner(QWidget* parent) const {
+    if (parent) return parent;
+    return mainWindow_ && mainWindow_->isVisible() ? mainWindow_.data() : nullptr;
+}
+
 void QtPrompts::Message(QWidget* parent, const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, Owner(parent));
     box.exec();
+}
+
+Answer QtPrompts::YesNo(QWidget* parent, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    Owner(parent));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 Answer QtPrompts::YesNoCancel(QWidget* parent, const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::Question, caption, text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Owner(parent));
     switch (box.exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -92,7 +179,13 @@ Answer QtPrompts::YesNoCancel(QWidget* parent, const QString& text, const QStrin
 }
 
 bool QtPrompts::RunFileDialog(QWidget* parent, FileDialog& dialog) {
-    QFileDialog box(parent, dialog.Title);
+    // Outlives the dialog, and is set before the first event: the dialog lists its folder
+    // from the event loop, asking the provider about each entry.
+    NameOnlyIconProvider icons;
+    // Started in its folder from the first: a dialog made without one goes to the folder Qt
+    // remembers, and lists it, before it could be told otherwise.
+    QFileDialog box(parent, dialog.Title, DialogStartFolder(dialog.FileName));
+    box.setIconProvider(&icons);
     // Qt's own dialog on every desktop, so the filters read and behave the same everywhere.
     box.setOption(QFileDialog::DontUseNativeDialog, true);
     if (dialog.IsSave) {
@@ -114,11 +207,7 @@ bool QtPrompts::RunFileDialog(QWidget* parent, FileDialog& dialog) {
     if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size()) {
         box.selectNameFilter(filters[dialog.FilterIndex - 1]);
     }
-    if (!dialog.FileName.isEmpty()) {
-        QFileInfo info(dialog.FileName);
-        box.setDirectory(info.absolutePath());
-        box.selectFile(info.fileName());
-    }
+    if (!dialog.FileName.isEmpty()) box.selectFile(QFileInfo(dialog.FileName).fileName());
     auto* filterBox = box.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     if (filterBox && filterBox->count() == labels.size()) {
         for (int i = 0; i < labels.size(); ++i) filterBox->setItemText(i, labels[i]);

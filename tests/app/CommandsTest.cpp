@@ -28,24 +28,7 @@ protected:
         Start(first);
         ASSERT_TRUE(prompts.shown.empty());
     }
-    // The dialog answer: choose this name with this filter.
-    static std::function<bool(FileDialog&)> Choose(const QString& name, int filter) {
-        return [=](FileDialog& d) {
-            d.FileName = name;
-            d.FilterIndex = filter;
-            return true;
-        };
-    }
-    static std::function<bool(FileDialog&)> CancelDialog() {
-        return [](FileDialog&) { return false; };
-    }
     plm::Surface Current() { return main->Canvas().CurrentPicture(); }
-    // Release over the save button after pressing it: the palette runs its dialog.
-    void ClickSaveButton() {
-        tool->FormMouseMove(250, 98, tool->mapToGlobal(QPoint(250, 98)));
-        tool->FormMouseDown(Qt::LeftButton, 250, 98);
-        tool->FormMouseUp(Qt::LeftButton);
-    }
 
     QString first, second;
 };

@@ -15,15 +15,6 @@ using plm::FileDialog;
 
 const QString kQuestion = QStringLiteral("編集中の画像を保存しますか");
 
-// Choose this name with this filter in the save dialog.
-std::function<bool(FileDialog&)> Choose(const QString& name, int filter) {
-    return [=](FileDialog& d) {
-        d.FileName = name;
-        d.FilterIndex = filter;
-        return true;
-    };
-}
-
 class Exit : public MainFormFixture {
 protected:
     void SetUp() override {

@@ -51,6 +51,24 @@ protected:
         return path;
     }
 
+    // The dialog answer: choose this name with this filter.
+    static std::function<bool(plm::FileDialog&)> Choose(const QString& name, int filter) {
+        return [=](plm::FileDialog& d) {
+            d.FileName = name;
+            d.FilterIndex = filter;
+            return true;
+        };
+    }
+    static std::function<bool(plm::FileDialog&)> CancelDialog() {
+        return [](plm::FileDialog&) { return false; };
+    }
+    // Release over the save button after pressing it: the palette runs its dialog.
+    void ClickSaveButton() {
+        tool->FormMouseMove(250, 98, tool->mapToGlobal(QPoint(250, 98)));
+        tool->FormMouseDown(Qt::LeftButton, 250, 98);
+        tool->FormMouseUp(Qt::LeftButton);
+    }
+
     // One finished stroke with tool 6 (a single-frame stamp) at (x, y).
     void Stroke(int x, int y) {
         if (tool->PrimaryTool != 6) {

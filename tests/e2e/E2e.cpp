@@ -575,6 +575,38 @@ std::optional<int> Session::Exit() {
     return status;
 }
 
+// ---------------------------------------------------------------------------- file dialogs
+
+void EnterName(XServer& x, const Dialog& d, const std::string& path) {
+    // The dialog fills the field once it has read its folder; typing before that would be
+    // typed into what it puts there.
+    x.WaitFocus(d.w);
+    x.WaitStill(d.w);
+    x.Click(d.NameX(), d.NameY());
+    x.Key("ctrl+a");
+    x.Type(path);
+    x.Key("Return");
+}
+
+void ChooseFilter(XServer& x, const Dialog& d, const std::string& key) {
+    x.WaitFocus(d.w);
+    x.WaitStill(d.w);
+    const size_t before = x.Windows().size();
+    x.Click(d.TypeX(), d.TypeY());
+    // The list is a window of its own; keys go to it once it is drawn (before, Return would
+    // confirm the dialog).
+    std::optional<Win> list;
+    x.WaitUntil([&] {
+        const std::vector<Win> ws = x.Windows();
+        if (ws.size() > before) list = ws.back();
+        return list.has_value();
+    });
+    if (list) x.WaitStill(*list, 100, 3000);
+    x.Key(key);
+    x.Key("Return");
+    x.WaitUntil([&] { return x.Windows().size() == before; });
+}
+
 // ---------------------------------------------------------------------------- pictures
 
 std::string EncodeBmp24(const plm::Surface& picture) {

@@ -211,6 +211,21 @@ struct Session {
     Win main, palette;
 };
 
+// A file dialog of the program's, its parts found from its bottom edge as Qt lays it out: the
+// file name field above the file type box, both across the middle.
+struct Dialog {
+    Win w;
+    int NameX() const { return w.x + w.w / 2; }
+    int NameY() const { return w.y + w.h - 54; }
+    int TypeX() const { return w.x + w.w / 2; }
+    int TypeY() const { return w.y + w.h - 24; }
+};
+// Types a path into the dialog's file name field and confirms it.
+void EnterName(XServer& x, const Dialog& d, const std::string& path);
+// Chooses a filter in the file type box's list by a key: a letter picks the label that
+// starts with it, Home the first one.
+void ChooseFilter(XServer& x, const Dialog& d, const std::string& key);
+
 // Starts a program of our own (the drag source, say) with NAME=value entries added to the
 // environment and the names in `unset` removed; its output goes to logPath.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set,

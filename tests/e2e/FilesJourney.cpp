@@ -16,6 +16,9 @@
 
 namespace {
 
+using e2e::ChooseFilter;
+using e2e::Dialog;
+using e2e::EnterName;
 using e2e::Win;
 namespace pal = e2e::pal;
 
@@ -83,49 +86,6 @@ plm::Surface DecodeJpeg(const std::string& bytes) {
 plm::Surface Reference100(const plm::Surface& s) {
     const std::vector<unsigned char> bytes = EncodeJpeg100(s);
     return DecodeJpeg(std::string(bytes.begin(), bytes.end()));
-}
-
-// The file dialog's parts, found from its bottom edge as Qt lays it out: the file name field
-// above the file type box, both across the middle.
-struct Dialog {
-    Win w;
-    int NameX() const { return w.x + w.w / 2; }
-    int NameY() const { return w.y + w.h - 54; }
-    int TypeX() const { return w.x + w.w / 2; }
-    int TypeY() const { return w.y + w.h - 24; }
-};
-
-// Types a path into the dialog's file name field and confirms it.
-void EnterName(e2e::XServer& x, const Dialog& d, const std::string& path) {
-    // The dialog fills the field once it has read its folder; typing before that would be
-    // typed into what it puts there.
-    x.WaitFocus(d.w);
-    x.WaitStill(d.w);
-    x.Click(d.NameX(), d.NameY());
-    x.Key("ctrl+a");
-    x.Type(path);
-    x.Key("Return");
-}
-
-// Chooses a filter in the file type box's list by a key: a letter picks the label that
-// starts with it, Home the first one.
-void ChooseFilter(e2e::XServer& x, const Dialog& d, const std::string& key) {
-    x.WaitFocus(d.w);
-    x.WaitStill(d.w);
-    const size_t before = x.Windows().size();
-    x.Click(d.TypeX(), d.TypeY());
-    // The list is a window of its own; keys go to it once it is drawn (before, Return would
-    // confirm the dialog).
-    std::optional<Win> list;
-    x.WaitUntil([&] {
-        const std::vector<Win> ws = x.Windows();
-        if (ws.size() > before) list = ws.back();
-        return list.has_value();
-    });
-    if (list) x.WaitStill(*list, 100, 3000);
-    x.Key(key);
-    x.Key("Return");
-    x.WaitUntil([&] { return x.Windows().size() == before; });
 }
 
 struct SaveCase {

@@ -1,17 +1,35 @@
 // The palette's dialogs in Qt's real file dialog, driven as a user would: the filter labels as
-// they read, the files each filter lists, and what a typed name becomes after picking a filter.
+// they read, the files each filter lists, what a typed name becomes after picking a filter, the
+// question before a file is replaced, and folders whose entries must not be read; and where the
+// message boxes stand.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <condition_variable>
+#include <cstring>
 #include <functional>
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 #include "palette/TToolForm.h"
 #include "tests/palette/PaletteFixture.h"
@@ -51,6 +69,24 @@ void WhenDialogUp(std::function<void(const DialogParts&)> drive) {
         if (dialog->isVisible()) {
             ADD_FAILURE() << "the dialog was left open";
             dialog->reject();
+        }
+    });
+    poll->start();
+}
+
+// Runs drive on the message box once it is up; drive ends by answering it.
+void WhenMessageBoxUp(std::function<void(QMessageBox&)> drive) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, drive] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        drive(*box);
+        if (box->isVisible()) {
+            ADD_FAILURE() << "the message box was left open";
+            box->reject();
         }
     });
     poll->start();
@@ -175,6 +211,180 @@ TEST_F(RealDialogs, SaveDialogKeepsTheTypedNameWhateverFilterIsPicked) {
                                        QStringLiteral("PNGイメージ(*.png)")}));
         EXPECT_EQ(requested, InDir(c.written));
         EXPECT_EQ(form.SaveDialog.FilterIndex, c.filter);
+    }
+}
+
+// Replacing a file: the dialog itself accepts the name without a question of its own; the
+// question comes once, in Japanese, about the name with its extension, with No as its default,
+// and No shows the dialog again with the name as it was typed.
+TEST_F(RealDialogs, ReplacingAFileAsksOnceAndNoShowsTheDialogAgain) {
+    bool requested = false;
+    form.OnSaveRequest = [&](TToolForm&) { requested = true; };
+    // Typed with its extension, and without it (the JPEG filter adds it).
+    for (const char* typed : {"a.jpg", "a"}) {
+        SCOPED_TRACE(typed);
+        form.SaveDialog.FileName = InDir("start.jpg");
+        form.SaveDialog.FilterIndex = 2;
+        QString asked, typedAgain;
+        bool dialogShownWithQuestion = true, onlyYesNo = false, noByDefault = false;
+        WhenDialogUp([&](const DialogParts& p) {
+            ASSERT_TRUE(p.name);
+            WhenMessageBoxUp([&, dialog = QPointer<QFileDialog>(p.dialog)](QMessageBox& box) {
+                asked = box.text();
+                dialogShownWithQuestion = dialog && dialog->isVisible();
+                onlyYesNo = box.buttons().size() == 2 && box.button(QMessageBox::Yes) &&
+                            box.button(QMessageBox::No);
+                noByDefault = box.defaultButton() && static_cast<QAbstractButton*>(
+                                                         box.defaultButton()) == box.button(QMessageBox::No);
+                if (dialogShownWithQuestion) return;  // not ours: the dialog's own
+                WhenDialogUp([&](const DialogParts& again) {
+                    if (again.name) typedAgain = again.name->text();
+                    again.dialog->reject();
+                });
+                if (QAbstractButton* no = box.button(QMessageBox::No)) {
+                    QTest::mouseClick(no, Qt::LeftButton);
+                }
+            });
+            p.name->setFocus();
+            QTest::keyClick(p.name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(p.name, QString::fromUtf8(typed));
+            QTest::keyClick(p.name, Qt::Key_Return);
+        });
+        ClickSaveButton();
+        EXPECT_EQ(asked, QStringLiteral("「a.jpg」は既にあります。置き換えますか？"));
+        EXPECT_FALSE(dialogShownWithQuestion);
+        EXPECT_TRUE(onlyYesNo);
+        EXPECT_TRUE(noByDefault);
+        EXPECT_EQ(typedAgain, QString::fromUtf8(typed));
+        EXPECT_FALSE(requested);
+    }
+}
+
+// A name in a folder of the kernel's own file systems (a failed save there, say) starts the
+// dialog in the home folder; an ordinary folder, in that folder.
+TEST_F(RealDialogs, NeverStartsInTheKernelsFolders) {
+    const struct {
+        QString fileName;
+        QString folder;
+    } cases[] = {
+        {QStringLiteral("/proc/x.jpg"), QDir::homePath()},
+        {QStringLiteral("/proc/self/x.jpg"), QDir::homePath()},
+        {QStringLiteral("/sys/x.jpg"), QDir::homePath()},
+        {QStringLiteral("/dev/x.jpg"), QDir::homePath()},
+        {QStringLiteral("/dev/pts/x.jpg"), QDir::homePath()},
+        {InDir("missing/x.jpg"), QDir::homePath()},
+        {InDir("x.jpg"), QString::fromStdString(dir.Path().string())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        plm::FileDialog d = form.SaveDialog;
+        d.FileName = c.fileName;
+        QString folder;
+        WhenDialogUp([&](const DialogParts& p) {
+            folder = p.dialog->directory().absolutePath();
+            p.dialog->reject();
+        });
+        EXPECT_FALSE(prompts.RunFileDialog(nullptr, d));
+        EXPECT_EQ(folder, c.folder);
+    }
+}
+
+// A folder holding a named pipe, a socket and a file whose name says nothing of its type lists
+// (its files; the pipe and the socket are no pictures and do not show) without any of them
+// being opened: opening the pipe would wait for a writer for ever, and Qt guesses the type of a
+// file named like that from its first bytes. Opens are seen through inotify; a reader left
+// waiting on the pipe is let go after a while, so that fault fails the test rather than
+// hanging it.
+TEST(FileDialogListing, SpecialFilesListWithoutBeingOpened) {
+    testsupport::TempDir dir("plm-special");
+    ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = dir.File("socket");
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    for (const char* name : {"a.jpg", "kmsg"}) {
+        QFile f(QString::fromStdString(dir.File(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG\r\n\x1a\n");
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.Path().c_str(), IN_OPEN | IN_ACCESS), 0);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread rescue([&] {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) return;
+        const int fd = open(dir.File("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    });
+
+    plm::QtPrompts prompts;
+    plm::FileDialog d;
+    d.Title = QStringLiteral("開く");
+    d.Filter = QStringLiteral("すべて|*");
+    d.FileName = QString::fromStdString(dir.File("a.jpg"));
+    QStringList listed;
+    WhenDialogUp([&](const DialogParts& p) {
+        ASSERT_TRUE(p.list);
+        listed = Listed(*p.list, 2);
+        p.dialog->reject();
+    });
+    EXPECT_FALSE(prompts.RunFileDialog(nullptr, d));
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    rescue.join();
+
+    EXPECT_EQ(listed, (QStringList{"a.jpg", "kmsg"}));
+    QStringList opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(at);
+            if (e->len > 0) opened << QString::fromUtf8(e->name);
+            at += sizeof(inotify_event) + e->len;
+        }
+    }
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
+    close(watch);
+    close(sock);
+}
+
+// A message box asked for without a parent (the general error report) belongs to the main
+// window, and stands over its middle.
+TEST(QtMessageBoxes, CentredOnTheMainWindow) {
+    QWidget window;
+    window.setGeometry(150, 120, 640, 420);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    plm::QtPrompts prompts;
+    prompts.SetMainWindow(&window);
+    const std::function<void()> asks[] = {
+        [&] { prompts.Message(nullptr, QStringLiteral("書き込めません"), QStringLiteral("ぽるめら")); },
+        [&] { prompts.YesNo(nullptr, QStringLiteral("置き換えますか？"), QStringLiteral("保存の確認")); },
+        [&] { prompts.YesNoCancel(nullptr, QStringLiteral("保存しますか"), QStringLiteral("確認")); },
+    };
+    for (const auto& ask : asks) {
+        QWidget* parent = nullptr;
+        QPoint centre;
+        WhenMessageBoxUp([&](QMessageBox& box) {
+            parent = box.parentWidget();
+            centre = box.frameGeometry().center();
+            box.reject();
+        });
+        ask();
+        EXPECT_EQ(parent, &window);
+        const QPoint expected = window.frameGeometry().center();
+        EXPECT_LE(std::abs(centre.x() - expected.x()), 1) << centre.x() << " " << expected.x();
+        EXPECT_LE(std::abs(centre.y() - expected.y()), 1) << centre.y() << " " << expected.y();
     }
 }
 

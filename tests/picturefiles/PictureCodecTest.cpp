@@ -40,7 +40,9 @@ TEST_P(SizeRule, BitmapFileIsReducedByNearestNeighbour) {
     TempDir dir;
     const plm::Surface source = PhotoLike(c.w, c.h);
     WriteBytes(dir.File("p.bmp"), plm::EncodeBitmap(source));
-    const plm::Surface got = DecodePicture(dir.File("p.bmp"));
+    PictureSize inFile;
+    const plm::Surface got = DecodePicture(dir.File("p.bmp"), PictureMemoryBudget(), &inFile);
+    EXPECT_EQ(inFile, (PictureSize{c.w, c.h}));
     ASSERT_EQ((PictureSize{got.Width(), got.Height()}), c.expected);
     EXPECT_TRUE(got == NearestReference(source, c.expected));
 }
@@ -50,12 +52,28 @@ TEST_P(SizeRule, JpegFileIsReducedByNearestNeighbour) {
     TempDir dir;
     const std::vector<uint8_t> jpeg = EncodeTestJpeg(PhotoLike(c.w, c.h));
     WriteBytes(dir.File("p.jpg"), jpeg);
-    const plm::Surface got = DecodePicture(dir.File("p.jpg"));
+    PictureSize inFile;
+    const plm::Surface got = DecodePicture(dir.File("p.jpg"), PictureMemoryBudget(), &inFile);
+    EXPECT_EQ(inFile, (PictureSize{c.w, c.h}));
     ASSERT_EQ((PictureSize{got.Width(), got.Height()}), c.expected);
     EXPECT_TRUE(got == NearestReference(FullDecode(jpeg), c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SizeRule, testing::ValuesIn(SizeCases));
+
+// The size before the rule is the upright one, whichever reading succeeds.
+TEST(DecodePicture, ReportsTheUprightSizeInTheFile) {
+    TempDir dir;
+    PictureSize inFile;
+    // Stored as libjpeg reads it, turned a quarter by its Exif tag.
+    const plm::Surface stored = FullDecode(ReadBytes(DataPath("jpeg/libjpeg-turbo/testorig.jpg")));
+    DecodePicture(DataPath("jpeg/made/exif_orient6.jpg"), PictureMemoryBudget(), &inFile);
+    EXPECT_EQ(inFile, (PictureSize{stored.Height(), stored.Width()}));
+    WritePicture(dir.File("p.png"), PhotoLike(1300, 1250));
+    const plm::Surface png = DecodePicture(dir.File("p.png"), PictureMemoryBudget(), &inFile);
+    EXPECT_EQ(inFile, (PictureSize{1300, 1250}));
+    EXPECT_EQ(png.Width(), 1248);
+}
 
 TEST(DecodePicture, TriesTheBitmapWhateverTheName) {
     TempDir dir;
