@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -407,6 +406,45 @@ bool XServer::WaitStill(const Win& w, int stillMs, int timeoutMs) {
         timeoutMs);
 }
 
+bool XServer::WaitAnswered(const Win& w, int timeoutMs) {
+    static unsigned long serial = 0;
+    const unsigned long token = ++serial;
+    const Window root = DefaultRootWindow(dpy_);
+    const Atom protocols = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(dpy_, "_NET_WM_PING", False);
+    // The answer is sent to the root window, for the clients that listen to its changes (Qt
+    // versions differ in which).
+    XSelectInput(dpy_, root, StructureNotifyMask | SubstructureNotifyMask);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w.id;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(ping);
+    e.xclient.data.l[1] = static_cast<long>(token);  // the time field: ours to match
+    e.xclient.data.l[2] = static_cast<long>(w.id);
+    XSendEvent(dpy_, w.id, False, NoEventMask, &e);
+    const bool answered = WaitUntil(
+        [&] {
+            XEvent got;
+            while (XCheckTypedWindowEvent(dpy_, root, ClientMessage, &got)) {
+                if (got.xclient.message_type == protocols &&
+                    static_cast<Atom>(got.xclient.data.l[0]) == ping &&
+                    static_cast<unsigned long>(got.xclient.data.l[1]) == token) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    XSelectInput(dpy_, root, NoEventMask);
+    XSync(dpy_, True);  // the notifications gathered meanwhile are of no use
+    if (!answered) {
+        ADD_FAILURE() << "\"" << w.name << "\" did not answer; screen " << Screenshot("no-answer");
+    }
+    return answered;
+}
+
 unsigned long XServer::Focus() const {
     Window focus = 0;
     int revert = 0;
@@ -446,135 +484,6 @@ std::string XServer::Screenshot(const std::string& step) const {
     return file.string();
 }
 
-// ---------------------------------------------------------------------------- ProgramFolder
-
-ProgramFolder::ProgramFolder(const std::string& buildDir) {
-    std::string tmpl = (fs::temp_directory_path() / "porumera-e2e-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    dir_ = tmpl;
-    fs::copy_file(fs::path(buildDir) / "porumera", Executable());
-    fs::copy(fs::path(buildDir) / "dat", Path("dat"), fs::copy_options::recursive);
-}
-
-ProgramFolder::~ProgramFolder() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-}
-
-void ProgramFolder::WriteFile(const std::string& relative, const std::string& bytes) const {
-    const fs::path p = Path(relative);
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ProgramFolder::ReadFile(const std::string& relative) const {
-    std::ifstream in(Path(relative), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool ProgramFolder::Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
-void ProgramFolder::Remove(const std::string& relative) const { fs::remove_all(Path(relative)); }
-
-void ProgramFolder::WritePlacement(int x, int y, int w, int h, int toolX, int toolY) const {
-    std::ostringstream s;
-    s << "[MainWindow]\nX=" << x << "\nY=" << y << "\nW=" << w << "\nH=" << h << "\n[ToolBox]\nX="
-      << toolX << "\nY=" << toolY << "\n";
-    WriteFile("plm.cfg", s.str());
-}
-
-// ---------------------------------------------------------------------------- Program
-
-Program::Program(const XServer& x, const ProgramFolder& folder, const std::vector<std::string>& args)
-    : logPath_(folder.Path("program.log")) {
-    std::vector<std::string> argv{folder.Executable()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    // ./test runs the other tests offscreen; this one needs the real X server.
-    // The user's own folders are the folder's too: no plug-in or setting of whoever runs
-    // the tests comes in.
-    const std::string home = folder.Path("home");
-    pid_ = Spawn(argv,
-                 {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb", "HOME=" + home,
-                  "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share"},
-                 {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP"}, logPath_);
-}
-
-Program::~Program() {
-    if (Running()) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
-bool Program::Running() {
-    if (status_) return false;
-    int status = 0;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == 0) return true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return false;
-}
-
-std::optional<int> Program::WaitExit(int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Running()) {
-        if (Clock::now() > end) return std::nullopt;
-        Pause(10);
-    }
-    return status_;
-}
-
-std::string Program::Log() const {
-    std::ifstream in(logPath_, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Program::SanitizerReported() const {
-    const std::string log = Log();
-    return log.find("ERROR: AddressSanitizer") != std::string::npos ||
-           log.find("ERROR: LeakSanitizer") != std::string::npos ||
-           log.find("runtime error:") != std::string::npos;
-}
-
-// ---------------------------------------------------------------------------- Session
-
-Session::Session(XServer& xs, const ProgramFolder& folder, const std::vector<std::string>& args,
-                 const std::string& title)
-    : x(xs), app(xs, folder, args) {
-    main = x.WaitWindow(title);
-    palette = x.WaitWindow("ToolBox");
-    x.WaitGone("バージョン情報");
-    // The palette moves to its saved place at the end of loading.
-    palette = Palette();
-}
-
-Win Session::Palette() const { return x.Find("ToolBox").value_or(Win{}); }
-
-Win Session::Main() const {
-    for (const Win& w : x.Windows()) {
-        if (w.id == main.id) return w;
-    }
-    return {};
-}
-
-std::optional<int> Session::Exit() {
-    // With unsaved strokes it asks first; the answer here is No. A menu that closed without
-    // taking the key is opened again.
-    std::optional<Win> question;
-    for (int tries = 0; tries < 3 && app.Running() && !question; ++tries) {
-        x.ContextMenuItem(Main(), 'x');
-        x.WaitUntil([&] { return !app.Running() || (question = x.Find("確認")).has_value(); },
-                    tries < 2 ? 3000 : kTimeoutMs);
-    }
-    if (question && x.WaitFocus(*question)) x.Key("n");
-    const std::optional<int> status = app.WaitExit();
-    if (!status) ADD_FAILURE() << "still running after 終了; screen " << x.Screenshot("no-exit");
-    return status;
-}
-
 // ---------------------------------------------------------------------------- file dialogs
 
 void EnterName(XServer& x, const Dialog& d, const std::string& path) {
@@ -605,80 +514,6 @@ void ChooseFilter(XServer& x, const Dialog& d, const std::string& key) {
     x.Key(key);
     x.Key("Return");
     x.WaitUntil([&] { return x.Windows().size() == before; });
-}
-
-// ---------------------------------------------------------------------------- pictures
-
-std::string EncodeBmp24(const plm::Surface& picture) {
-    const int w = picture.Width(), h = picture.Height();
-    const int stride = (w * 3 + 3) & ~3;
-    const uint32_t dataSize = static_cast<uint32_t>(stride * h);
-    std::string out(54 + dataSize, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, 54 + dataSize);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    out[26] = 1;
-    out[28] = 24;
-    put32(34, dataSize);
-    for (int y = 0; y < h; ++y) {
-        const size_t row = 54 + static_cast<size_t>(h - 1 - y) * stride;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = picture.Pixel(x, y);
-            out[row + 3 * x] = static_cast<char>(p & 0xFF);
-            out[row + 3 * x + 1] = static_cast<char>((p >> 8) & 0xFF);
-            out[row + 3 * x + 2] = static_cast<char>((p >> 16) & 0xFF);
-        }
-    }
-    return out;
-}
-
-plm::Surface TestPicture(int w, int h, unsigned seed) {
-    plm::Surface s(w, h);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            // A smooth ramp with noise: mid-range values, so both blends change them.
-            const uint32_t r = static_cast<uint32_t>((x * 255 / std::max(1, w - 1) + rng() % 32) & 0xFF);
-            const uint32_t g = static_cast<uint32_t>((y * 255 / std::max(1, h - 1) + rng() % 32) & 0xFF);
-            const uint32_t b = static_cast<uint32_t>(64 + rng() % 128);
-            s.SetPixel(x, y, (r << 16) | (g << 8) | b);
-        }
-    }
-    return s;
-}
-
-::testing::AssertionResult SamePixels(const plm::Surface& expected, const plm::Surface& actual) {
-    if (expected.Width() != actual.Width() || expected.Height() != actual.Height()) {
-        return ::testing::AssertionFailure() << "size " << actual.Width() << "x" << actual.Height()
-                                             << ", expected " << expected.Width() << "x"
-                                             << expected.Height();
-    }
-    int differ = 0, fx = -1, fy = -1;
-    for (int y = 0; y < expected.Height(); ++y) {
-        for (int x = 0; x < expected.Width(); ++x) {
-            if (expected.Pixel(x, y) != actual.Pixel(x, y)) {
-                if (differ++ == 0) fx = x, fy = y;
-            }
-        }
-    }
-    if (differ == 0) return ::testing::AssertionSuccess();
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%d pixels differ; first at (%d,%d): %06X, expected %06X", differ,
-                  fx, fy, actual.Pixel(fx, fy), expected.Pixel(fx, fy));
-    return ::testing::AssertionFailure() << buf;
-}
-
-void ExpectSame(const plm::Surface& expected, const plm::Surface& actual, const XServer& x,
-                const std::string& step) {
-    const ::testing::AssertionResult same = SamePixels(expected, actual);
-    if (!same) ADD_FAILURE() << step << ": " << same.message() << "; screen " << x.Screenshot(step);
 }
 
 }  // namespace e2e

@@ -114,6 +114,10 @@ public:
     // Waits until the window's pixels stay the same for stillMs: for windows that finish
     // setting themselves up after they appear (a file dialog reading its folder).
     bool WaitStill(const Win& w, int stillMs = 150, int timeoutMs = kTimeoutMs);
+    // Waits until the program owning w has taken up every event the server gave it before:
+    // a _NET_WM_PING sent to w comes back once its event loop has reached it. What that input
+    // brings up (a question, a dialog) has then been asked of the server.
+    bool WaitAnswered(const Win& w, int timeoutMs = kTimeoutMs);
     // The window with the keyboard focus (its top-level window), 0 for none.
     unsigned long Focus() const;
     // Waits until w has the keyboard focus: keys typed before would go to another window.

@@ -73,7 +73,15 @@ Faces RunAtScale(e2e::XServer& x, int scale, const Faces* expected) {
     EXPECT_EQ(s.Main().w, 480 * scale);
 
     Faces got;
-    const plm::Surface before = x.Grab(p.x, p.y, p.w, p.h);
+    // The splash goes as loading ends, but the palette's loaded face can reach the screen a
+    // moment later; until then it is black but for the slider thumbs. The clicks are seen
+    // against the loaded face, not against that.
+    const auto face = [&] { return x.Grab(p.x, p.y, p.w, p.h); };
+    EXPECT_TRUE(x.WaitUntil([&] {
+        const plm::Surface now = face();
+        return now.Pixel(4, 4) != 0 && now == face();
+    })) << "the palette never showed its face; " << x.Screenshot("palette-unpainted");
+    const plm::Surface before = face();
     // Art coordinates times the scale: the same regions must be hit.
     x.Click(p.x + scale * pal::CellX(2), p.y + scale * pal::kCellY);
     x.Click(p.x + scale * pal::kVariant1X, p.y + scale * pal::kVariant1Y);
@@ -95,7 +103,7 @@ Faces RunAtScale(e2e::XServer& x, int scale, const Faces* expected) {
         EXPECT_TRUE(x.WaitUntil([&] { return cellShows(pal::kVariant1X - 4, 80); }));
         x.Sync();
     }
-    got.palette = x.Grab(p.x, p.y, p.w, p.h);
+    got.palette = face();
 
     x.ContextMenuItem(s.Main(), 'a', 10 * scale, 10 * scale);
     const Win box = x.WaitWindow("バージョン情報");

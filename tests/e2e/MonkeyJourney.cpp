@@ -111,15 +111,17 @@ TEST(Monkey, RandomInputKeepsTheProgramAnswering) {
         return out;
     };
     // A command the monkey started last (an open from the menu, say) may bring up its question
-    // or dialog only now on a loaded machine, so the closing goes on until nothing new has come
-    // for two seconds.
+    // or dialog only once the program, slow on a loaded machine, has taken up that input; so
+    // each round first waits until the program has answered all that was sent before, and
+    // the closing ends when nothing is open then.
     for (int round = 0; round < 10; ++round) {
+        if (!x.WaitAnswered(s->main)) break;
+        if (others().empty()) break;
         for (const Win& w : others()) {
             x.SetFocus(w.id);
             x.Key("Escape");
         }
         x.WaitUntil([&] { return others().empty(); }, 1000);
-        if (!x.WaitUntil([&] { return !others().empty(); }, 2000)) break;
     }
     // The monkey may have dragged the palette over the main window, where the menu is asked
     // for: put it beside the main window first, as a user would.

@@ -18,10 +18,12 @@ cp "$build/porumera" "$work/"
 cp -r "$build/dat" "$work/dat"
 
 # Xvfb chooses a free display itself and writes its number: no race with other servers. A
-# server that does not answer (seen on a loaded machine) is replaced.
+# server that does not answer (seen on a loaded machine) is replaced. -noreset: otherwise the
+# server resets when its last client leaves (the xdpyinfo below), and the program connecting
+# during that reset is refused ("could not connect to display").
 for attempt in 1 2 3; do
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -n 1 "$work/display" 2>/dev/null)"

@@ -56,8 +56,9 @@ echo "native Wayland: both windows shown"
 
 # QT_QPA_PLATFORM unset on a Wayland session with an X server: the program goes through X.
 # Xvfb chooses a free display itself and reports it once it accepts connections: choosing
-# one here could race with other tests starting X servers at the same time.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# one here could race with other tests starting X servers at the same time. -noreset: a
+# client connecting while the server resets after the last one left would be refused.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"

@@ -74,8 +74,9 @@ echo "installed files valid in both trees"
 
 # --- a display ---------------------------------------------------------------------------
 # Xvfb picks a free display and reports it once it accepts connections (other tests start X
-# servers at the same time).
-Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# servers at the same time). -noreset: each journey's program is the server's last client as
+# it ends, and the next one connecting while the server resets would be refused.
+Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"

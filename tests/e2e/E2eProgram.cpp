@@ -1,0 +1,148 @@
+// The program under test: its private folder, the running process, and a session of it
+// started and loaded on an X server.
+#include "tests/e2e/E2e.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------- ProgramFolder
+
+ProgramFolder::ProgramFolder(const std::string& buildDir) {
+    std::string tmpl = (fs::temp_directory_path() / "porumera-e2e-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+    dir_ = tmpl;
+    fs::copy_file(fs::path(buildDir) / "porumera", Executable());
+    fs::copy(fs::path(buildDir) / "dat", Path("dat"), fs::copy_options::recursive);
+}
+
+ProgramFolder::~ProgramFolder() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+void ProgramFolder::WriteFile(const std::string& relative, const std::string& bytes) const {
+    const fs::path p = Path(relative);
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ProgramFolder::ReadFile(const std::string& relative) const {
+    std::ifstream in(Path(relative), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool ProgramFolder::Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
+void ProgramFolder::Remove(const std::string& relative) const { fs::remove_all(Path(relative)); }
+
+void ProgramFolder::WritePlacement(int x, int y, int w, int h, int toolX, int toolY) const {
+    std::ostringstream s;
+    s << "[MainWindow]\nX=" << x << "\nY=" << y << "\nW=" << w << "\nH=" << h << "\n[ToolBox]\nX="
+      << toolX << "\nY=" << toolY << "\n";
+    WriteFile("plm.cfg", s.str());
+}
+
+// ---------------------------------------------------------------------------- Program
+
+Program::Program(const XServer& x, const ProgramFolder& folder, const std::vector<std::string>& args)
+    : logPath_(folder.Path("program.log")) {
+    std::vector<std::string> argv{folder.Executable()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // ./test runs the other tests offscreen; this one needs the real X server.
+    // The user's own folders are the folder's too: no plug-in or setting of whoever runs
+    // the tests comes in.
+    const std::string home = folder.Path("home");
+    pid_ = Spawn(argv,
+                 {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb", "HOME=" + home,
+                  "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share"},
+                 {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP"}, logPath_);
+}
+
+Program::~Program() {
+    if (Running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Program::Running() {
+    if (status_) return false;
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+}
+
+std::optional<int> Program::WaitExit(int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Running()) {
+        if (Clock::now() > end) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status_;
+}
+
+std::string Program::Log() const {
+    std::ifstream in(logPath_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Program::SanitizerReported() const {
+    const std::string log = Log();
+    return log.find("ERROR: AddressSanitizer") != std::string::npos ||
+           log.find("ERROR: LeakSanitizer") != std::string::npos ||
+           log.find("runtime error:") != std::string::npos;
+}
+
+// ---------------------------------------------------------------------------- Session
+
+Session::Session(XServer& xs, const ProgramFolder& folder, const std::vector<std::string>& args,
+                 const std::string& title)
+    : x(xs), app(xs, folder, args) {
+    main = x.WaitWindow(title);
+    palette = x.WaitWindow("ToolBox");
+    x.WaitGone("バージョン情報");
+    // The palette moves to its saved place at the end of loading.
+    palette = Palette();
+}
+
+Win Session::Palette() const { return x.Find("ToolBox").value_or(Win{}); }
+
+Win Session::Main() const {
+    for (const Win& w : x.Windows()) {
+        if (w.id == main.id) return w;
+    }
+    return {};
+}
+
+std::optional<int> Session::Exit() {
+    // With unsaved strokes it asks first; the answer here is No. A menu that closed without
+    // taking the key is opened again.
+    std::optional<Win> question;
+    for (int tries = 0; tries < 3 && app.Running() && !question; ++tries) {
+        x.ContextMenuItem(Main(), 'x');
+        x.WaitUntil([&] { return !app.Running() || (question = x.Find("確認")).has_value(); },
+                    tries < 2 ? 3000 : kTimeoutMs);
+    }
+    if (question && x.WaitFocus(*question)) x.Key("n");
+    const std::optional<int> status = app.WaitExit();
+    if (!status) ADD_FAILURE() << "still running after 終了; screen " << x.Screenshot("no-exit");
+    return status;
+}
+
+}  // namespace e2e
