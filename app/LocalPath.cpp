@@ -41,8 +41,7 @@ std::string DialogPath(const QString& chosen) {
     std::optional<std::string> found;
     for (fs::directory_iterator it(asked.parent_path(), ec), end; !ec && it != end;
          it.increment(ec)) {
-        const std::string entry = it->path().filename().native();
-        if (QFile::decodeName(entry.c_str()) != name && ShownPath(entry) != name) continue;
+        if (ShownPath(it->path().filename().native()) != name) continue;
         if (found) return bytes;  // two entries look alike: neither is taken
         found = it->path().native();
     }

@@ -18,8 +18,8 @@ QString ShownPath(const std::string& path);
 // encodes a name's bytes, whatever they are).
 std::string UrlPath(const QUrl& url);
 
-// A name chosen in Qt's file dialog. Qt lists a name that is not UTF-8 with replacement
-// characters, and such a name reaches no file; so a chosen name that does not exist is looked
-// up among its folder's entries as Qt or ShownPath show them, and the one that matches is
-// taken. Otherwise the name as it is.
+// A name chosen in Qt's file dialog. Qt lists no file whose name is not UTF-8 (it skips
+// names it cannot decode), but such a file can be typed as ShownPath shows it: a chosen name
+// that does not exist is looked up among its folder's entries as ShownPath shows them, and the
+// one that matches is taken. Otherwise the name as it is.
 std::string DialogPath(const QString& chosen);

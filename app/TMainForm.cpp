@@ -391,8 +391,8 @@ bool TMainForm::ReplacePicture(const std::string& path) {
                          QStringLiteral("警告"));
         return false;
     }
-    // The dialog starts there next time; it names files as Qt decodes them.
-    if (toolForm_) toolForm_->Dialogs().StartOpenAt(QFile::decodeName(path.c_str()));
+    // The dialog starts there next time, the name as the caption shows it.
+    if (toolForm_) toolForm_->Dialogs().StartOpenAt(ShownPath(path));
     if (!LoadPictureFile(path)) return false;
 
     canvas_->Modified = false;

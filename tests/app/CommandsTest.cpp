@@ -460,8 +460,8 @@ TEST_P(ForeignName, OpensAndTheCaptionReadsIt) {
         main->OpenDroppedFiles({QUrl::fromEncoded(
             "file://" + QByteArray::fromStdString(bytes).toPercentEncoding("/"))});
     } else {
-        // Qt's dialog gives the name as Qt decodes it.
-        prompts.dialogs = {Choose(QFile::decodeName(bytes.c_str()), 3)};
+        // Qt's dialog lists no such name; it is typed as the caption would show it.
+        prompts.dialogs = {Choose(appDir + QStringLiteral("表紙.bmp"), 3)};
         main->OpenPictureDialog();
     }
     EXPECT_TRUE(prompts.shown.empty()) << prompts.shown[0].text.toStdString();
@@ -469,6 +469,8 @@ TEST_P(ForeignName, OpensAndTheCaptionReadsIt) {
     EXPECT_EQ(Current().Pixel(3, 2), 0x405060u + 3 + 256 * 2);
     EXPECT_EQ(main->FileName, bytes);
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + appDir + QStringLiteral("表紙.bmp"));
+    // The open dialog starts there next time, by the name it can be typed as.
+    EXPECT_EQ(tool->Dialogs().Open().FileName, appDir + QStringLiteral("表紙.bmp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ForeignName,

@@ -244,8 +244,8 @@ TEST(Files, SaveReopenAndDrop) {
 }
 
 // Dropped files that open nothing say why, and the caption keeps naming the picture on
-// screen; a picture named in Shift-JIS bytes (copied from a Windows archive) opens, its name
-// readable in the caption.
+// screen; a picture named in Shift-JIS bytes (copied from a Windows archive) opens from the
+// open dialog and dropped, its name readable in the caption.
 TEST(Files, DroppedFilesThatFailSayWhyAndForeignNamesRead) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
@@ -282,9 +282,22 @@ TEST(Files, DroppedFilesThatFailSayWhyAndForeignNamesRead) {
         x.WaitShows(s.main.x, s.main.y, picture, std::string("picture kept after ") + f.file);
     }
 
-    const pid_t source = DragOnto(x, folder, {folder.Path("\x95\x5C\x8E\x86.bmp")}, 100, 100);
+    // Qt's open dialog lists no name it cannot decode; typed as the caption shows it, it opens.
+    const Win p = s.palette;
+    x.Click(p.x + pal::kOpenX, p.y + pal::kOpenY);
+    const Dialog d{x.WaitWindow("画像ファイルを開く")};
+    EnterName(x, d, folder.Path("表紙.bmp"));
+    x.WaitGone("画像ファイルを開く");
     x.WaitWindow("ぽるめら - " + folder.Path("表紙.bmp"));
-    x.WaitShows(s.main.x, s.main.y, foreign, "picture of the Shift-JIS name");
+    x.WaitShows(s.main.x, s.main.y, foreign, "picture of the Shift-JIS name, from the dialog");
+
+    // Dropped, from the picture first shown.
+    pid_t source = DragOnto(x, folder, {folder.Path("pic.bmp")}, 100, 100);
+    x.WaitWindow(title);
+    EndDrag(x, source);
+    source = DragOnto(x, folder, {folder.Path("\x95\x5C\x8E\x86.bmp")}, 100, 100);
+    x.WaitWindow("ぽるめら - " + folder.Path("表紙.bmp"));
+    x.WaitShows(s.main.x, s.main.y, foreign, "picture of the Shift-JIS name, dropped");
     EndDrag(x, source);
     EXPECT_EQ(s.Exit(), 0);
 }
