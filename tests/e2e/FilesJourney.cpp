@@ -282,23 +282,33 @@ TEST(Files, DroppedFilesThatFailSayWhyAndForeignNamesRead) {
         x.WaitShows(s.main.x, s.main.y, picture, std::string("picture kept after ") + f.file);
     }
 
-    // Qt's open dialog lists no name it cannot decode; typed as the caption shows it, it opens.
-    const Win p = s.palette;
-    x.Click(p.x + pal::kOpenX, p.y + pal::kOpenY);
-    const Dialog d{x.WaitWindow("画像ファイルを開く")};
-    EnterName(x, d, folder.Path("表紙.bmp"));
-    x.WaitGone("画像ファイルを開く");
-    x.WaitWindow("ぽるめら - " + folder.Path("表紙.bmp"));
-    x.WaitShows(s.main.x, s.main.y, foreign, "picture of the Shift-JIS name, from the dialog");
-
-    // Dropped, from the picture first shown.
-    pid_t source = DragOnto(x, folder, {folder.Path("pic.bmp")}, 100, 100);
-    x.WaitWindow(title);
-    EndDrag(x, source);
-    source = DragOnto(x, folder, {folder.Path("\x95\x5C\x8E\x86.bmp")}, 100, 100);
+    // Dropped.
+    const pid_t source = DragOnto(x, folder, {folder.Path("\x95\x5C\x8E\x86.bmp")}, 100, 100);
     x.WaitWindow("ぽるめら - " + folder.Path("表紙.bmp"));
     x.WaitShows(s.main.x, s.main.y, foreign, "picture of the Shift-JIS name, dropped");
     EndDrag(x, source);
+
+    // Qt's open dialog lists no name it cannot decode, but it starts at the picture by the
+    // name the caption shows, and confirming that name opens the picture again (over a stroke,
+    // so that the open shows).
+    const Win p = s.palette;
+    x.Click(p.x + pal::CellX(0), p.y + pal::kCellY);
+    x.Click(s.main.x + 100, s.main.y + 75);
+    x.Click(p.x + pal::CellX(0), p.y + pal::kCellY);  // no preview over what is compared
+    EXPECT_TRUE(x.WaitUntil([&] { return !(x.Grab(s.main.x, s.main.y, 200, 150) == foreign); }))
+        << "no stroke on the screen; " << x.Screenshot("stroke");
+    x.Click(p.x + pal::kOpenX, p.y + pal::kOpenY);
+    const Win question = x.WaitWindow("確認");
+    x.WaitFocus(question);
+    x.Key("n");
+    const Dialog d{x.WaitWindow("画像ファイルを開く")};
+    x.WaitFocus(d.w);
+    x.WaitStill(d.w);
+    x.Key("Return");
+    x.WaitGone("画像ファイルを開く");
+    x.WaitShows(s.main.x, s.main.y, foreign, "picture of the Shift-JIS name, from the dialog");
+    EXPECT_FALSE(x.Find("警告").has_value()) << x.Screenshot("message after the dialog");
+    EXPECT_TRUE(x.Find("ぽるめら - " + folder.Path("表紙.bmp")).has_value());
     EXPECT_EQ(s.Exit(), 0);
 }
 
