@@ -30,6 +30,11 @@ public:
     // The dialog starts at this file next time.
     void StartOpenAt(const QString& path) { open_.FileName = path; }
     void StartSaveAt(const QString& path) { save_.FileName = path; }
+    // The save dialog starts at this file with this filter (1-based) next time.
+    void StartSaveAt(const QString& path, int filterIndex) {
+        save_.FileName = path;
+        save_.FilterIndex = filterIndex;
+    }
 
     const plm::FileDialog& Open() const { return open_; }
     const plm::FileDialog& Save() const { return save_; }

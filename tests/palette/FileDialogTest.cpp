@@ -223,8 +223,7 @@ TEST_F(RealDialogs, ReplacingAFileAsksOnceAndNoShowsTheDialogAgain) {
     // Typed with its extension, and without it (the JPEG filter adds it).
     for (const char* typed : {"a.jpg", "a"}) {
         SCOPED_TRACE(typed);
-        form.SaveDialog.FileName = InDir("start.jpg");
-        form.SaveDialog.FilterIndex = 2;
+        form.Dialogs().StartSaveAt(InDir("start.jpg"), 2);
         QString asked, typedAgain;
         bool dialogShownWithQuestion = true, onlyYesNo = false, noByDefault = false;
         WhenDialogUp([&](const DialogParts& p) {
@@ -277,7 +276,7 @@ TEST_F(RealDialogs, NeverStartsInTheKernelsFolders) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName.toStdString());
-        plm::FileDialog d = form.SaveDialog;
+        plm::FileDialog d = form.Dialogs().Save();
         d.FileName = c.fileName;
         QString folder;
         WhenDialogUp([&](const DialogParts& p) {
