@@ -1,10 +1,11 @@
 #include "app/CommandLine.h"
 
-#include <QFile>
 #include <QUrl>
 
 #include <array>
 #include <string_view>
+
+#include "app/LocalPath.h"
 
 #ifndef PORUMERA_VERSION
 #define PORUMERA_VERSION "0.1"
@@ -42,7 +43,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 if (!cl.PluginFolder) cl.PluginFolder = std::string(arg);
             } else if (!pictureSeen) {
                 pictureSeen = true;
-                cl.Picture = PicturePath(QFile::decodeName(argv[i]));
+                cl.Picture = PicturePath(argv[i]);
             }
             continue;
         }
@@ -86,14 +87,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return cl;
 }
 
-QString PicturePath(const QString& argument) {
-    if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        QUrl url(argument);
+std::string PicturePath(const std::string& argument) {
+    const QString text = QString::fromStdString(argument);
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        QUrl url(text);
         // file://localhost/… is this machine too (file managers write either form).
         if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
             url.setHost(QString());
         }
-        if (url.isValid() && url.isLocalFile()) return url.toLocalFile();
+        if (url.isValid() && url.isLocalFile()) return UrlPath(url);
     }
     return argument;
 }

@@ -6,7 +6,6 @@
 //   porumera --help | -h | --version
 // Qt's own options (-platform name, -style name, …) are left to Qt; any other option is an
 // error that prints the usage on standard error.
-#include <QString>
 
 #include <optional>
 #include <string>
@@ -15,7 +14,7 @@
 struct CommandLine {
     enum class Action { Run, Help, Version, CheckPlugins, MakePlugin, BadOption };
     Action What = Action::Run;
-    QString Picture;                          // Run: the first picture named, or empty
+    std::string Picture;                      // Run: the first picture named (its bytes), or empty
     std::optional<std::string> PluginFolder;  // CheckPlugins: the folder named, if any
     std::string BadOption;                    // BadOption: the option as given
     std::vector<std::string> MakerArgs;       // MakePlugin: every argument after it
@@ -23,8 +22,8 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// A file:// URL as the local path it names; anything else as it is.
-QString PicturePath(const QString& argument);
+// A file:// URL as the local path it names (its bytes); anything else as it is.
+std::string PicturePath(const std::string& argument);
 
 // The texts printed for --help (and, on standard error, for a bad option) and --version.
 std::string UsageText();

@@ -26,18 +26,19 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "about/TFormAbout.h"
+#include "app/LocalPath.h"
 #include "app/PorumeraApplication.h"
 #include "app/RecoveryOffer.h"
 #include "app/WindowSystem.h"
 #include "palette/TToolForm.h"
 #include "picturefiles/Bitmap.h"
 #include "picturefiles/PictureCodec.h"
-#include "picturefiles/SaveExtension.h"
 #include "platform/qt/UnpaintedColour.h"
 #include "toolsets/PluginScan.h"
 
@@ -48,12 +49,10 @@ const QString kMissingFiles =
 const QString kReadFailed = QStringLiteral("必要なファイルの読込に失敗しました.");
 const QString kEnding = QStringLiteral("終了します");
 
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
 // A file, not a folder, exists at the path.
-bool FileExists(const QString& path) {
+bool FileExists(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(LocalPath(path), ec);
+    return std::filesystem::is_regular_file(path, ec);
 }
 
 // A built-in data file, found whatever the case of its name (as plug-in files are); the name
@@ -98,15 +97,15 @@ public:
     }
 };
 
-TMainForm::TMainForm(const QString& appDir, const QString& fileName, plm::Prompts& prompts)
-    : TMainForm(AppPaths::InOneFolder(appDir), fileName, prompts) {}
+TMainForm::TMainForm(const QString& appDir, std::string picture, plm::Prompts& prompts)
+    : TMainForm(AppPaths::InOneFolder(appDir), std::move(picture), prompts) {}
 
-TMainForm::TMainForm(AppPaths paths, const QString& fileName, plm::Prompts& prompts)
+TMainForm::TMainForm(AppPaths paths, std::string picture, plm::Prompts& prompts)
     : Paths(std::move(paths)),
       AppDir(Paths.DataDir),
-      FileName(fileName),
       PositionsKnown(WindowPositionsKnown()),
-      prompts_(prompts) {
+      prompts_(prompts),
+      startPicture_(std::move(picture)) {
     setWindowTitle(ApplicationTitle());
     setAttribute(Qt::WA_QuitOnClose);
     setAcceptDrops(true);
@@ -118,8 +117,8 @@ TMainForm::TMainForm(AppPaths paths, const QString& fileName, plm::Prompts& prom
     scroll_->setWidgetResizable(false);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll_->setBackgroundRole(QPalette::Button);
-    DXDraw = new plm::DXDraw;
-    scroll_->setWidget(DXDraw);
+    draw_ = new plm::DXDraw;
+    scroll_->setWidget(draw_);
     // The wheel over the picture or the scroll bars belongs to the main window.
     for (QWidget* w : {scroll_->viewport(), static_cast<QWidget*>(scroll_->horizontalScrollBar()),
                        static_cast<QWidget*>(scroll_->verticalScrollBar())}) {
@@ -127,13 +126,13 @@ TMainForm::TMainForm(AppPaths paths, const QString& fileName, plm::Prompts& prom
     }
 
     paletteLink_ = std::make_unique<PaletteAdapter>();
-    canvas_ = std::make_unique<PaintCanvas>(*DXDraw, Tools, *paletteLink_, Picture);
+    canvas_ = std::make_unique<PaintCanvas>(*draw_, Tools, *paletteLink_, Picture);
     canvas_->ActivateMainWindow = [this] {
         if (!isActiveWindow()) activateWindow();
     };
     canvas_->OnUndoStateChange = [this](bool undo, bool redo) {
-        mUndo->setEnabled(undo);
-        mRedo->setEnabled(redo);
+        undoAction->setEnabled(undo);
+        redoAction->setEnabled(redo);
     };
     canvas_->OnStrokeStart = [this] { endAgreed_ = false; };
     CreateMenu();
@@ -172,32 +171,33 @@ void TMainForm::CreateMenu() {
         addAction(a);
         return a;
     };
-    mUndo = add(QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mRedo = add(QStringLiteral("やり直し(&R)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    undoAction = add(QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction = add(QStringLiteral("やり直し(&R)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     PopupMenu->addSeparator();
-    mTransparent = add(QStringLiteral("ホイールは透明度(&T)"), QKeySequence(Qt::CTRL | Qt::Key_T));
-    mSize = add(QStringLiteral("ホイールは縮尺率(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    wheelOpacityAction =
+        add(QStringLiteral("ホイールは透明度(&T)"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    wheelSizeAction = add(QStringLiteral("ホイールは縮尺率(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
     PopupMenu->addSeparator();
-    mAbout = add(QStringLiteral("バージョン情報(&A)"), {});
-    mExit = add(QStringLiteral("終了(&X)"), {});
+    aboutAction = add(QStringLiteral("バージョン情報(&A)"), {});
+    exitAction = add(QStringLiteral("終了(&X)"), {});
 
-    mUndo->setEnabled(false);
-    mRedo->setEnabled(false);
+    undoAction->setEnabled(false);
+    redoAction->setEnabled(false);
     auto* wheelGroup = new QActionGroup(this);
     wheelGroup->setExclusive(true);
-    for (QAction* a : {mTransparent, mSize}) {
+    for (QAction* a : {wheelOpacityAction, wheelSizeAction}) {
         a->setCheckable(true);
         wheelGroup->addAction(a);
     }
-    mSize->setChecked(true);
+    wheelSizeAction->setChecked(true);
 
-    connect(mUndo, &QAction::triggered, this, [this] { canvas_->mUndoClick(); });
-    connect(mRedo, &QAction::triggered, this, [this] { canvas_->mRedoClick(); });
-    connect(mTransparent, &QAction::triggered, this, [this] { canvas_->mTransparentClick(); });
-    connect(mSize, &QAction::triggered, this, [this] { canvas_->mSizeClick(); });
-    connect(mAbout, &QAction::triggered, this, [this] { mAboutClick(); });
+    connect(undoAction, &QAction::triggered, this, [this] { canvas_->mUndoClick(); });
+    connect(redoAction, &QAction::triggered, this, [this] { canvas_->mRedoClick(); });
+    connect(wheelOpacityAction, &QAction::triggered, this, [this] { canvas_->mTransparentClick(); });
+    connect(wheelSizeAction, &QAction::triggered, this, [this] { canvas_->mSizeClick(); });
+    connect(aboutAction, &QAction::triggered, this, [this] { mAboutClick(); });
     // Through closeEvent, like the window's close box: the same question guards both.
-    connect(mExit, &QAction::triggered, this, [this] { close(); });
+    connect(exitAction, &QAction::triggered, this, [this] { close(); });
 }
 
 void TMainForm::SetWindows(TToolForm* toolForm, TFormAbout* formAbout,
@@ -212,7 +212,9 @@ void TMainForm::SetWindows(TToolForm* toolForm, TFormAbout* formAbout,
     if (toolForm_) toolForm_->installEventFilter(this);
 }
 
-void TMainForm::SetCaption() { setWindowTitle(ApplicationTitle() + QStringLiteral(" - ") + FileName); }
+void TMainForm::SetCaption() {
+    setWindowTitle(ApplicationTitle() + QStringLiteral(" - ") + ShownPath(FileName));
+}
 
 void TMainForm::SetMessage(const QString& text) {
     if (splash_) splash_->SetMessage(text);
@@ -297,8 +299,8 @@ void TMainForm::FormShow() {
 
     // Before the picture is read: it may be the file a cut-short save left a copy of.
     OfferRecoveries(this, prompts_);
-    OpenPicture();
-    SyncBrushSize();
+    SetCaption();
+    if (!startPicture_.empty()) OpenPicture(startPicture_);
     if (!LoadBuiltinData()) return;
 
     SetMessage(QStringLiteral("プラグイン読込開始"));
@@ -322,8 +324,7 @@ void TMainForm::FormShow() {
     SetMessage(QStringLiteral("プラグイン読込完了"));
 
     toolForm_->OnOpenRequest = [this](TToolForm&) { OpenPictureDialog(); };
-    toolForm_->OnSaveRequest = [this](TToolForm&) { SavePicture(); };
-    toolForm_->OnBrushSizeChange = [this](TToolForm&) { SyncBrushSize(); };
+    toolForm_->OnSaveRequest = [this](TToolForm& f) { SavePicture(f.Dialogs().Save().FileName); };
 
     toolForm_->move(Placed.ToolX, Placed.ToolY);
     toolForm_->PageCount = Tools.SetCount;
@@ -339,8 +340,6 @@ void TMainForm::FormShow() {
     ReleaseSplash();
 }
 
-void TMainForm::SyncBrushSize() { canvas_->SyncBrushSize(); }
-
 bool TMainForm::AskSave() {
     if (!canvas_->Modified) return true;
     switch (prompts_.YesNoCancel(this, QStringLiteral("編集中の画像を保存しますか"),
@@ -350,7 +349,7 @@ bool TMainForm::AskSave() {
             // Cancelling the save dialog keeps the work: the command is abandoned.
             if (!toolForm_ || !toolForm_->RunSaveDialog()) return false;
             try {
-                WritePictureFile(toolForm_->SaveDialog.FileName);
+                WritePictureFile(toolForm_->Dialogs().Save().FileName);
             } catch (const std::exception& e) {
                 // Reported here, not through the event loop: a close must not go on.
                 ReportGeneralError(prompts_, e.what());
@@ -380,19 +379,30 @@ void TMainForm::CommitData(QSessionManager& manager) {
     if (!end) manager.cancel();
 }
 
-void TMainForm::OpenPicture() {
+void TMainForm::OpenPicture(const std::string& path) {
     if (!AskSave()) return;
-    canvas_->Modified = false;
     canvas_->ResetHistory();
-    SetCaption();
-    if (!FileExists(FileName)) return;
-    if (toolForm_) toolForm_->OpenDialog.FileName = FileName;
-    if (!LoadPictureFile(FileName)) return;
+    ReplacePicture(path);
+}
 
-    DXDraw->SetSurfaceSize(Picture.Width(), Picture.Height());
-    DXDraw->Restore();
+bool TMainForm::ReplacePicture(const std::string& path) {
+    if (!FileExists(path)) {
+        prompts_.Message(this, QStringLiteral("「%1」が見つかりません").arg(ShownPath(path)),
+                         QStringLiteral("警告"));
+        return false;
+    }
+    // The dialog starts there next time, the name as the caption shows it.
+    if (toolForm_) toolForm_->Dialogs().StartOpenAt(ShownPath(path));
+    if (!LoadPictureFile(path)) return false;
+
+    canvas_->Modified = false;
+    FileName = path;
+    SetCaption();
+    draw_->SetSurfaceSize(Picture.Width(), Picture.Height());
+    draw_->Restore();
     TakePictureSize(Picture.Width(), Picture.Height());
     canvas_->FormPaint();
+    return true;
 }
 
 void TMainForm::TakePictureSize(int w, int h) {
@@ -424,11 +434,11 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::OpenPictureDialog() {
     if (!AskSave()) return;
-    canvas_->Modified = false;
     canvas_->ResetHistory();
-    if (!toolForm_ || !prompts_.RunFileDialog(this, toolForm_->OpenDialog)) return;
-    FileName = toolForm_->OpenDialog.FileName;
-    OpenPicture();
+    // Cancelled, the picture and its unsaved strokes stay.
+    const std::optional<QString> chosen =
+        toolForm_ ? toolForm_->Dialogs().ChooseOpen(prompts_, this) : std::nullopt;
+    if (chosen) ReplacePicture(DialogPath(*chosen));
 }
 
 bool TMainForm::NothingToSave() {
@@ -438,35 +448,33 @@ bool TMainForm::NothingToSave() {
     return true;
 }
 
-void TMainForm::SavePicture() {
+void TMainForm::SavePicture(const QString& path) {
     if (NothingToSave()) return;
-    const QString target = toolForm_ ? toolForm_->SaveDialog.FileName : QString();
     // Written first: a failed save reports the error and leaves the work marked unsaved.
     try {
-        WritePictureFile(target);
+        WritePictureFile(path);
     } catch (const std::exception& e) {
         ReportGeneralError(prompts_, e.what());
         return;
     }
     canvas_->Modified = false;
     canvas_->ResetHistory();
-    FileName = target;
+    FileName = LocalPath(path);
     SetCaption();
 }
 
 void TMainForm::OpenDroppedFiles(const QList<QUrl>& urls) {
     for (const QUrl& url : urls) {
         if (!url.isLocalFile()) continue;
-        FileName = url.toLocalFile();
-        OpenPicture();
+        OpenPicture(UrlPath(url));
         return;
     }
 }
 
-bool TMainForm::LoadPictureFile(const QString& path) {
+bool TMainForm::LoadPictureFile(const std::string& path) {
     try {
         PictureSize inFile;
-        Picture = DecodePicture(LocalPath(path), PictureBudget(), &inFile);
+        Picture = DecodePicture(path, PictureBudget(), &inFile);
         reducedOriginal_.reset();
         if (inFile != PictureSize{Picture.Width(), Picture.Height()}) reducedOriginal_ = {path, inFile};
         return true;
@@ -483,9 +491,9 @@ bool TMainForm::LoadPictureFile(const QString& path) {
 namespace {
 
 // Both name one file (through links or another spelling of the path).
-bool SameFile(const QString& a, const QString& b) {
+bool SameFile(const QString& a, const std::string& b) {
     std::error_code ec;
-    return std::filesystem::equivalent(LocalPath(a), LocalPath(b), ec);
+    return std::filesystem::equivalent(LocalPath(a), b, ec);
 }
 
 }  // namespace
@@ -577,7 +585,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         // the display, keeping a preview still under the pointer. The present repaints only
         // the drawing control: no request comes back.
         const QWidget* view = scroll_->viewport();
-        const QRect drawn = QRect(DXDraw->mapTo(this, QPoint(0, 0)), DXDraw->size()) &
+        const QRect drawn = QRect(draw_->mapTo(this, QPoint(0, 0)), draw_->size()) &
                             QRect(view->mapTo(this, QPoint(0, 0)), view->size());
         const QRegion formArea = static_cast<QPaintEvent*>(event)->region() - drawn;
         if (!formArea.isEmpty()) canvas_->RepaintRequested();

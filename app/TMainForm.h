@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/AppPaths.h"
 #include "app/Placement.h"
@@ -32,11 +33,11 @@ class TMainForm : public QWidget {
     Q_OBJECT
 
 public:
-    // FormCreate: reads the placement file (paths.ConfigFile) and places the window. fileName
-    // is the picture named on the command line or empty.
-    TMainForm(AppPaths paths, const QString& fileName, plm::Prompts& prompts);
+    // FormCreate: reads the placement file (paths.ConfigFile) and places the window. picture
+    // is the path named on the command line (its bytes) or empty; the loading sequence opens it.
+    TMainForm(AppPaths paths, std::string picture, plm::Prompts& prompts);
     // Data, plug-ins and plm.cfg all in appDir (which ends in '/').
-    TMainForm(const QString& appDir, const QString& fileName, plm::Prompts& prompts);
+    TMainForm(const QString& appDir, std::string picture, plm::Prompts& prompts);
     // FormDestroy: writes the placement file.
     ~TMainForm() override;
 
@@ -51,15 +52,19 @@ public:
     bool Terminated() const { return terminated_; }
     bool SplashReleased() const { return splash_ == nullptr; }
 
-    // Open, drop and save.
-    void OpenPicture();
+    // Open, drop and save. Paths are the file system's bytes (see LocalPath.h). Opening offers
+    // to save unsaved strokes first; only a picture that replaces the one on screen changes
+    // FileName and the caption and clears Modified. A missing or undecodable file is reported
+    // and the picture on screen stays, its strokes still unsaved.
+    void OpenPicture(const std::string& path);
     void OpenPictureDialog();
-    void SavePicture();
+    // Writes the current picture to path; it then is the picture on screen.
+    void SavePicture(const QString& path);
     // The first local file among urls; the rest are ignored.
     void OpenDroppedFiles(const QList<QUrl>& urls);
     // Decodes into Picture; on failure shows the message and leaves Picture as it was. A
     // picture over the memory budget is refused before it is decoded, with its own message.
-    bool LoadPictureFile(const QString& path);
+    bool LoadPictureFile(const std::string& path);
     // Writes the current picture; throws plm::FileError.
     void WritePictureFile(const QString& path);
     // What the save's replace question adds for the file at path: when it is the file the
@@ -70,18 +75,18 @@ public:
     // with unsaved strokes, the save question. True when the program may end.
     bool QueryEnd();
 
-    void SyncBrushSize();
     void mAboutClick();
     // The palette's place as the placement file will store it (taken at close).
     void CaptureToolPosition();
 
     bool Modified() const { return canvas_->Modified; }
     PaintCanvas& Canvas() { return *canvas_; }
-    plm::DXDraw& Draw() { return *DXDraw; }
+    plm::DXDraw& Draw() { return *draw_; }
 
     const AppPaths Paths;
     const QString AppDir;  // the folder holding dat/: Paths.DataDir
-    QString FileName;
+    // The picture on screen, as the file system names it (its bytes); empty before the first.
+    std::string FileName;
     plm::Surface Picture;
     ToolTable Tools;
     Placement Placed;  // as read and clamped; the palette goes to ToolX/ToolY after loading
@@ -91,14 +96,13 @@ public:
     // Bytes an opened picture may take (PictureMemoryNeed); asked at every open.
     std::function<uint64_t()> PictureBudget = PictureMemoryBudget;
 
-    plm::DXDraw* DXDraw = nullptr;
     QMenu* PopupMenu = nullptr;
-    QAction* mUndo = nullptr;
-    QAction* mRedo = nullptr;
-    QAction* mTransparent = nullptr;
-    QAction* mSize = nullptr;
-    QAction* mAbout = nullptr;
-    QAction* mExit = nullptr;
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
+    QAction* wheelOpacityAction = nullptr;  // the wheel changes the opacity
+    QAction* wheelSizeAction = nullptr;     // the wheel changes the stamp size
+    QAction* aboutAction = nullptr;
+    QAction* exitAction = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -119,6 +123,9 @@ private:
     // The client area takes w×h as far as the screen's available area allows.
     void TakePictureSize(int w, int h);
     void SetCaption();
+    // Decodes path and shows it in place of the picture on screen, asking nothing; false,
+    // with the reason shown, when the file is missing or cannot be opened.
+    bool ReplacePicture(const std::string& path);
     // Offers to save unsaved changes; false when the command is to be abandoned: Cancel, Yes
     // with the save dialog cancelled, or a failed save (reported here).
     bool AskSave();
@@ -135,7 +142,9 @@ private:
     bool LoadBuiltinData();
 
     plm::Prompts& prompts_;
+    std::string startPicture_;  // the command line's, opened by the loading sequence
     QScrollArea* scroll_ = nullptr;
+    plm::DXDraw* draw_ = nullptr;  // the drawing control
     std::unique_ptr<PaletteAdapter> paletteLink_;
     std::unique_ptr<PaintCanvas> canvas_;
     TToolForm* toolForm_ = nullptr;
@@ -144,7 +153,7 @@ private:
     // The file the picture on screen was read from, while it holds a larger picture than the
     // one on screen: the size rule reduced it when it was opened.
     struct ReducedOriginal {
-        QString path;
+        std::string path;  // its bytes
         PictureSize size;
     };
     std::optional<ReducedOriginal> reducedOriginal_;

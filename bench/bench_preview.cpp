@@ -49,7 +49,7 @@ std::unique_ptr<ToolTable> MakeTools() {
     auto tools = std::make_unique<ToolTable>();
     tools->Items[kPrimary].Picture = RandomSurface(8 * 200, 8 * 200, 1);
     tools->Items[kSecondary].Picture = RandomSurface(8 * 200, 9 * 200, 2);
-    tools->Animated[kPrimary] = tools->Animated[kSecondary] = 1;
+    tools->Animated[kPrimary] = tools->Animated[kSecondary] = true;
     tools->SplitMasks[kSecondary] = 1;
     return tools;
 }
@@ -84,7 +84,6 @@ struct Rig {
         while (!draw->windowHandle() || !draw->windowHandle()->isExposed())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         draw->Restore();
-        canvas->SyncBrushSize();
         canvas->FormPaint();
         Present();
     }

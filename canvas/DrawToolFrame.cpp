@@ -4,19 +4,36 @@
 
 #include "stamp/PatternDraw.h"
 
+namespace {
+
+// The sheet rectangles of frame n's two passes; a pattern that does not exist gives an empty
+// rectangle, which draws nothing.
+struct FramePatterns {
+    plm::Rect sub, add;
+};
+
+FramePatterns PatternsOf(const ToolTable& tools, int t, int n) {
+    const plm::PictureCollectionItem& item = tools.Items[t];
+    const int count = item.PatternCount();
+    // 64-bit so that n + 8 cannot wrap.
+    const int64_t subK = int64_t{n} + (tools.SplitMasks[t] != 0 ? 8 : 0);
+    return {subK >= 0 && subK < count ? item.PatternRect(static_cast<int>(subK)) : plm::Rect{},
+            n >= 0 && n < count ? item.PatternRect(n) : plm::Rect{}};
+}
+
+}  // namespace
+
+bool ToolFrameDraws(const ToolTable& tools, int t, int n) {
+    if (t < 0 || t >= kToolCount) return false;
+    const FramePatterns p = PatternsOf(tools, t, n);
+    return !p.sub.Empty() || !p.add.Empty();
+}
+
 void DrawToolFrame(const ToolTable& tools, int t, int n, plm::Surface& d, const plm::Rect& r,
                    int o) {
     if (t < 0 || t >= kToolCount) return;
-    const plm::PictureCollectionItem& item = tools.Items[t];
-    const int count = item.PatternCount();
-    const bool split = tools.SplitMasks[t] != 0;
-    // 64-bit so that n + 8 cannot wrap.
-    const int64_t subK = int64_t{n} + (split ? 8 : 0);
-    const int subAlpha = split ? o : (o > 0 ? o - 1 : 0);  // no wrap at INT_MIN
-    // A pattern that does not exist gives an empty rectangle, which draws nothing.
-    const plm::Rect subP =
-        subK >= 0 && subK < count ? item.PatternRect(static_cast<int>(subK)) : plm::Rect{};
-    const plm::Rect addP = n >= 0 && n < count ? item.PatternRect(n) : plm::Rect{};
-    if (subP.Empty() && addP.Empty()) return;  // nothing to draw: the sheet need not be read
-    plm::DrawPatternPair(d, r, tools.Sheet(t), subP, subAlpha, addP, o);
+    const FramePatterns p = PatternsOf(tools, t, n);
+    if (p.sub.Empty() && p.add.Empty()) return;  // nothing to draw: the sheet need not be read
+    const int subAlpha = tools.SplitMasks[t] != 0 ? o : (o > 0 ? o - 1 : 0);  // no wrap at INT_MIN
+    plm::DrawPatternPair(d, r, tools.Sheet(t), p.sub, subAlpha, p.add, o);
 }

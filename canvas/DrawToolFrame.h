@@ -8,3 +8,7 @@
 // pass of pattern n at o.
 void DrawToolFrame(const ToolTable& tools, int t, int n, plm::Surface& d, const plm::Rect& r,
                    int o);
+
+// Frame n of tool t has a pattern on its sheet for one pass at least: drawing it can change a
+// pixel.
+bool ToolFrameDraws(const ToolTable& tools, int t, int n);

@@ -222,29 +222,43 @@ void PaintCanvas::DrawStrokeFrame() {
     EditChanged(stampRect_);
 }
 
+bool PaintCanvas::DrawsAnything(int t, int first, int last) const {
+    if (t < 0 || t >= kToolCount) return false;
+    for (int n = first; n <= last; ++n) {
+        if (ToolFrameDraws(tools_, t, n)) return true;
+    }
+    return false;
+}
+
 void PaintCanvas::DXDrawMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int X, int Y) {
     const int primary = palette_.PrimaryTool();
     if (button != Qt::LeftButton || primary < 0 || primary >= kToolCount || timer_.Enabled())
         return;
+    const int v = palette_.VariantNumber();
+    const bool animatedA = tools_.Animated[primary];
+    const int secondary = palette_.SecondaryTool();
+    const bool animatedB = secondary >= 0 && secondary < kToolCount && tools_.Animated[secondary];
+    // A press that would draw nothing is no edit: no undo step, nothing to save.
+    if (Current().Empty() ||
+        (!DrawsAnything(primary, FirstPattern(animatedA, v), LastPattern(animatedA, v)) &&
+         !DrawsAnything(secondary, FirstPattern(animatedB, v), LastPattern(animatedB, v)))) {
+        return;
+    }
     Modified = true;
     PrepareStroke();
     lastX_ = X;
     lastY_ = Y;
-    stampRect_ = Square(X, Y, brushSize_);
+    stampRect_ = Square(X, Y, palette_.GetBrushSize());
     // The snapshot the stroke restores from. After the undo copy EditSurface is the current
     // picture, which ScratchSurface already equals outside scratchDiff_.
     CopyInPlace(surfaces_.scratch, surfaces_.edit, Clip(scratchDiff_, surfaces_.edit));
     scratchDiff_ = {};
 
-    const int v = palette_.VariantNumber();
-    const bool animatedA = tools_.Animated[primary] == 1;
     patternA_ = FirstPattern(animatedA, v);
     lastPatternA_ = LastPattern(animatedA, v);
-    const int secondary = palette_.SecondaryTool();
     if (secondary < 0 || secondary >= kToolCount) {
         patternB_ = lastPatternB_ = -1;
     } else {
-        const bool animatedB = tools_.Animated[secondary] == 1;
         patternB_ = FirstPattern(animatedB, v);
         lastPatternB_ = LastPattern(animatedB, v);
     }
@@ -296,9 +310,9 @@ void PaintCanvas::DXDrawMouseMove(Qt::KeyboardModifiers, int X, int Y) {
     if (primary < 0 || primary >= kToolCount || timer_.Enabled()) return;
     lastX_ = X;
     lastY_ = Y;
-    const plm::Rect square = Square(X, Y, brushSize_);
+    const plm::Rect square = Square(X, Y, palette_.GetBrushSize());
     if (!draw_.CanDraw()) return;
-    const int c = LastPattern(tools_.Animated[primary] == 1, palette_.VariantNumber());
+    const int c = LastPattern(tools_.Animated[primary], palette_.VariantNumber());
 
     // The composition is the current picture with this stamp: put back what the last stamp
     // covered, then draw the new one.
@@ -314,8 +328,6 @@ void PaintCanvas::Repreview() {
     // values and shows no stamp on the picture.
     if (!pointerAway_) DXDrawMouseMove(Qt::NoModifier, lastX_, lastY_);
 }
-
-void PaintCanvas::SyncBrushSize() { brushSize_ = palette_.GetBrushSize(); }
 
 void PaintCanvas::FormMouseWheel(int angleDelta) {
     for (int n = wheel_.Add(angleDelta); n != 0; n += n > 0 ? -1 : 1) {
@@ -333,7 +345,6 @@ void PaintCanvas::FormMouseWheelDown() {
     } else {
         palette_.SetBrushSize(palette_.GetBrushSize() - 1);
         palette_.RepaintPalette();
-        SyncBrushSize();
     }
     Repreview();
 }
@@ -345,7 +356,6 @@ void PaintCanvas::FormMouseWheelUp() {
     } else {
         palette_.SetBrushSize(palette_.GetBrushSize() + 3);
         palette_.RepaintPalette();
-        SyncBrushSize();
     }
     Repreview();
 }

@@ -36,10 +36,10 @@ public:
     // main window the focus if it is not the active window. By default it activates draw's
     // window.
     std::function<void()> ActivateMainWindow;
-    // Raised whenever mUndo's or mRedo's enabled state changes, so the menu items can follow.
+    // Raised whenever undo's or redo's enabled state changes, so the menu items can follow.
     std::function<void(bool undoEnabled, bool redoEnabled)> OnUndoStateChange;
 
-    // Set by every press that starts a stroke; opening and saving clear it.
+    // Set by every press that starts a stroke; opening a picture and saving clear it.
     bool Modified = false;
     // Raised by every press that starts a stroke, after Modified is set.
     std::function<void()> OnStrokeStart;
@@ -48,9 +48,11 @@ public:
     void DXDrawInitializeSurface();
     void DXDrawFinalizeSurface();
     void DXDrawRestoreSurface();
-    void DXDrawMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
-    void DXDrawMouseMove(Qt::KeyboardModifiers shift, int X, int Y);
-    void DXDrawMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+    // A press starts a stroke only when it would draw: with a picture, and with a tool whose
+    // sheet holds a pattern the stroke uses.
+    void DXDrawMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int X, int Y);
+    void DXDrawMouseMove(Qt::KeyboardModifiers modifiers, int X, int Y);
+    void DXDrawMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int X, int Y);
     // The pointer came over the picture again, or left it: leaving takes the preview away.
     void DXDrawMouseEnter();
     void DXDrawMouseLeave();
@@ -69,9 +71,9 @@ public:
     // As the menu items: each does nothing while its item is disabled.
     void mUndoClick();
     void mRedoClick();
-    // The undo copy before a stroke: the current picture into the other surface; mRedo off.
+    // The undo copy before a stroke: the current picture into the other surface; redo off.
     void PrepareStroke();
-    // Both EditSurface and BackupSurface hold the current picture; mUndo and mRedo off.
+    // Both EditSurface and BackupSurface hold the current picture; undo and redo off.
     void ResetHistory();
 
     // A wheel event's angle delta (QWheelEvent::angleDelta().y()); each whole notch runs
@@ -83,8 +85,6 @@ public:
     void mTransparentClick() { wheelSetsOpacity_ = true; }
     void mSizeClick() { wheelSetsOpacity_ = false; }
     bool WheelSetsOpacity() const { return wheelSetsOpacity_; }
-    // BrushSize = the palette's brush size (the palette's OnBrushSizeChange).
-    void SyncBrushSize();
 
     bool UndoEnabled() const { return undo_; }
     bool RedoEnabled() const { return redo_; }
@@ -98,10 +98,11 @@ public:
     const plm::Surface& EditSurface() const { return surfaces_.edit; }
     const plm::Surface& BackupSurface() const { return surfaces_.backup; }
     const plm::Surface& ScratchSurface() const { return surfaces_.scratch; }
-    // EditSurface while mUndo is enabled, else BackupSurface.
+    // EditSurface while undo is enabled, else BackupSurface.
     const plm::Surface& CurrentPicture() const { return undo_ ? surfaces_.edit : surfaces_.backup; }
 
-    int BrushSize() const { return brushSize_; }
+    // Read from the palette whenever it is needed, as the opacity is: the palette holds both.
+    int BrushSize() const { return palette_.GetBrushSize(); }
     int LastX() const { return lastX_; }
     int LastY() const { return lastY_; }
     const plm::Rect& StampRect() const { return stampRect_; }
@@ -118,6 +119,8 @@ private:
     plm::Surface& Current() { return undo_ ? surfaces_.edit : surfaces_.backup; }
     plm::Surface& Other() { return undo_ ? surfaces_.backup : surfaces_.edit; }
     void SetUndoState(bool undo, bool redo);
+    // Some frame first..last of tool t has a pattern on its sheet.
+    bool DrawsAnything(int t, int first, int last) const;
     // Draws frame n of tool t at the palette's opacity; nothing for a tool outside the table.
     void DrawTool(int t, int n, plm::Surface& d, const plm::Rect& r);
     // The stamp of the running stroke, restored from the snapshot and drawn into EditSurface.
@@ -144,7 +147,6 @@ private:
     // The pointer left the picture and has not come back: no preview is shown.
     bool pointerAway_ = false;
 
-    int brushSize_ = 0;
     int lastX_ = 0;
     int lastY_ = 0;
     plm::Rect stampRect_;

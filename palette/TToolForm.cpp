@@ -1,28 +1,15 @@
 #include "palette/TToolForm.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 
-#include <filesystem>
-
 #include "palette/PaletteAccessible.h"
-#include "picturefiles/SaveExtension.h"
 #include "platform/qt/UnpaintedColour.h"
 
 namespace {
-
-// Something other than a folder is there (a link too, even one that leads nowhere).
-bool WouldReplace(const QString& path) {
-    std::error_code ec;
-    const std::filesystem::path p(QFile::encodeName(path).toStdString());
-    if (!std::filesystem::exists(std::filesystem::symlink_status(p, ec))) return false;
-    return !std::filesystem::is_directory(p, ec);
-}
 
 // Icons and strips on a page bitmap.
 constexpr int IconWidth = 42;
@@ -51,18 +38,6 @@ TToolForm::TToolForm(plm::Prompts& prompts, QWidget* parent)
     setMouseTracking(true);
     // The face covers every pixel, so Qt need not clear behind it.
     setAttribute(Qt::WA_OpaquePaintEvent);
-
-    OpenDialog.Title = QStringLiteral("画像ファイルを開く");
-    OpenDialog.Filter = QStringLiteral(
-        "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
-        "全てのファイル|*.jpg;*.jpeg;*.bmp;*.png|PNGイメージ(*.png)|*.png");
-    OpenDialog.FilterIndex = 3;
-    SaveDialog.Title = QStringLiteral("画像ファイルを保存する");
-    SaveDialog.Filter =
-        QStringLiteral("ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
-                       "PNGイメージ(*.png)|*.png");
-    SaveDialog.FilterIndex = 2;
-    SaveDialog.IsSave = true;
 
     SetOpacity(255);
     SetBrushSize(100);
@@ -204,23 +179,7 @@ void TToolForm::TurnPage(int step) {
 }
 
 bool TToolForm::RunSaveDialog() {
-    for (;;) {
-        if (!prompts_.RunFileDialog(this, SaveDialog)) return false;
-        const QString typed = SaveDialog.FileName;
-        const QByteArray name = typed.toUtf8();
-        SaveDialog.FileName = QString::fromStdString(CorrectSaveExtension(
-            std::string(name.constData(), static_cast<std::size_t>(name.size())),
-            SaveDialog.FilterIndex));
-        if (!WouldReplace(SaveDialog.FileName)) return true;
-        QString text = QStringLiteral("「") + QFileInfo(SaveDialog.FileName).fileName() +
-                       QStringLiteral("」は既にあります。置き換えますか？");
-        const QString note = ReplaceNote ? ReplaceNote(SaveDialog.FileName) : QString();
-        if (!note.isEmpty()) text += QLatin1Char('\n') + note;
-        if (prompts_.YesNo(parentWidget(), text, QStringLiteral("保存の確認")) == plm::Answer::Yes) {
-            return true;
-        }
-        SaveDialog.FileName = typed;
-    }
+    return dialogs_.ChooseSave(prompts_, this, parentWidget(), ReplaceNote).has_value();
 }
 
 void TToolForm::Raise(const std::function<void(TToolForm&)>& handler) {

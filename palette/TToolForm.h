@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "palette/PaletteGeometry.h"
+#include "palette/PictureDialogs.h"
 #include "platform/Surface.h"
 #include "platform/qt/Prompts.h"
 
@@ -28,9 +29,6 @@ public:
     std::array<plm::Surface, 16> PageBitmaps;
     plm::Surface TrackImageList;
 
-    plm::FileDialog OpenDialog;
-    plm::FileDialog SaveDialog;
-
     int Page = 0;
     int PageCount = 0;                    // 0 until loading ends; page turns wait for it
     int HoverRegion = 0;                  // until the pointer first moves
@@ -48,7 +46,7 @@ public:
 
     // Each is raised only when set; the argument is this palette.
     std::function<void(TToolForm&)> OnOpenRequest;      // open button released
-    std::function<void(TToolForm&)> OnSaveRequest;      // save dialog confirmed, name corrected
+    std::function<void(TToolForm&)> OnSaveRequest;      // save dialog confirmed: Dialogs().Save()
     std::function<void(TToolForm&)> OnBrushSizeChange;  // size thumb pressed or dragged
     // Asked when a save would replace the file at path: a line the question adds about what
     // replacing it loses, or empty.
@@ -74,16 +72,19 @@ public:
     void FormMouseDown(Qt::MouseButton button, int x, int y);
     void FormMouseUp(Qt::MouseButton button);
 
-    // Runs SaveDialog until a name is chosen that may be written: its extension corrected,
-    // and a file already there only when the user agrees to replace it (No shows the dialog
-    // again, with the name as it was typed). False when the dialog is cancelled. The question
-    // belongs to the main window (the palette's parent).
+    // Runs the save dialog (Dialogs().ChooseSave), the replace question asked over the main
+    // window (the palette's parent). False when the dialog is cancelled; else the name chosen
+    // is Dialogs().Save().FileName.
     bool RunSaveDialog();
 
     // The face as the state shows it now, 368×120, composed off screen; paintEvent draws it 1:1.
     plm::Surface RenderFace() const;
     // Asks for the face to be painted again (after a setter, for instance).
     void Repaint();
+
+    // The open and save dialogs the palette carries.
+    PictureDialogs& Dialogs() { return dialogs_; }
+    const PictureDialogs& Dialogs() const { return dialogs_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -101,5 +102,6 @@ private:
     void Raise(const std::function<void(TToolForm&)>& handler);
 
     plm::Prompts& prompts_;
+    PictureDialogs dialogs_;
     std::optional<QPoint> lastPointer_;
 };

@@ -450,7 +450,7 @@ void ScanPluginFolders(std::span<const std::string> pluginDirs, ToolTable& tools
                 const int t = s * kSetSize + p;
                 const PluginTool& tool = set.Tools[p];
                 tools.SplitMasks[t] = tool.SplitMasks;
-                tools.Animated[t] = tool.Animated;
+                tools.Animated[t] = tool.Animated == 1;
                 // Checked whole; held only while drawn.
                 const PluginFile& file = set.Files[p + 1];
                 tools.Items[t].SetPictureFile(file.Path, file.Width, file.Height);

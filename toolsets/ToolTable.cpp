@@ -14,7 +14,7 @@ ToolTable::ToolTable() {
         item.TransparentColor = 0;
     }
     // Set 0 animates over eight frames; set 1 is single-frame; neither has separate masks.
-    for (int t = 0; t < kSetSize; ++t) Animated[t] = 1;
+    for (int t = 0; t < kSetSize; ++t) Animated[t] = true;
 }
 
 void ToolTable::BuildPatterns() {

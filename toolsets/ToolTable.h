@@ -20,8 +20,8 @@ struct ToolTable {
     std::array<plm::PictureCollectionItem, kToolCount> Items;
     // Non-zero: the sheet carries separate patterns for the subtractive pass.
     std::array<int, kToolCount> SplitMasks{};
-    // Exactly 1: strokes run through eight frames.
-    std::array<int, kToolCount> Animated{};
+    // Strokes run through eight frames (a description's M key exactly 1).
+    std::array<bool, kToolCount> Animated{};
     int SetCount = kBuiltinSets;
 
     // Divides every item's picture into patterns.

@@ -15,7 +15,7 @@ struct Case {
     const char* title;
     std::vector<const char*> args;  // after the program's name
     Action what;
-    QString picture;
+    std::string picture;  // its bytes
     std::optional<std::string> folder;
     std::string bad;
 };
@@ -26,7 +26,11 @@ TEST(CommandLineParse, Table) {
         {"a path", {"/tmp/a b.jpg"}, Action::Run, "/tmp/a b.jpg", {}, {}},
         {"only the first picture counts", {"one.bmp", "two.bmp"}, Action::Run, "one.bmp", {}, {}},
         {"a file URL, percent-encoded", {"file:///tmp/a%20b/%E5%86%99%E7%9C%9F.jpg"}, Action::Run,
-         QStringLiteral("/tmp/a b/写真.jpg"), {}, {}},
+         "/tmp/a b/写真.jpg", {}, {}},
+        // "表" in Shift-JIS, as a file copied from a Windows archive is named.
+        {"a name in Shift-JIS bytes", {"/tmp/\x95\x5C.jpg"}, Action::Run, "/tmp/\x95\x5C.jpg", {}, {}},
+        {"a file URL of Shift-JIS bytes", {"file:///tmp/%95%5C.jpg"}, Action::Run,
+         "/tmp/\x95\x5C.jpg", {}, {}},
         {"a file URL with localhost", {"file://localhost/tmp/x.png"}, Action::Run, "/tmp/x.png",
          {}, {}},
         {"a name that only starts like a URL", {"file-list.bmp"}, Action::Run, "file-list.bmp", {},

@@ -9,6 +9,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "picturefiles/JpegCodec.h"
 #include "picturefiles/PictureCodec.h"
 #include "tests/app/MainFormFixture.h"
@@ -37,17 +40,16 @@ TEST_F(Commands, CancelledSaveQuestionLeavesEverything) {
     Stroke(50, 50);
     const plm::Surface stroked = Current();
     ASSERT_TRUE(main->Modified());
-    ASSERT_TRUE(main->mUndo->isEnabled());
+    ASSERT_TRUE(main->undoAction->isEnabled());
 
     prompts.answers = {Answer::Cancel};
-    main->FileName = second;
-    main->OpenPicture();
+    main->OpenPicture(LocalPath(second));
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("編集中の画像を保存しますか"));
     EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("確認"));
     EXPECT_TRUE(prompts.shown[0].question);
     EXPECT_TRUE(main->Modified());
-    EXPECT_TRUE(main->mUndo->isEnabled());
+    EXPECT_TRUE(main->undoAction->isEnabled());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
     EXPECT_EQ(Current(), stroked);
 }
@@ -59,11 +61,10 @@ TEST_F(Commands, YesThenCancelledDialogIsACancel) {
     prompts.answers = {Answer::Yes};
     prompts.dialogs = {CancelDialog()};
     const auto before = QDir(appDir).entryList(QDir::Files);
-    main->FileName = second;
-    main->OpenPicture();
+    main->OpenPicture(LocalPath(second));
     EXPECT_EQ(QDir(appDir).entryList(QDir::Files), before);
     EXPECT_TRUE(main->Modified());
-    EXPECT_TRUE(main->mUndo->isEnabled());
+    EXPECT_TRUE(main->undoAction->isEnabled());
     EXPECT_EQ(Current(), stroked);
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
 }
@@ -74,8 +75,7 @@ TEST_F(Commands, YesThenFailedSaveOpensNothing) {
     const plm::Surface stroked = Current();
     prompts.answers = {Answer::Yes};
     prompts.dialogs = {Choose(appDir + "missing/kept", 2)};
-    main->FileName = second;
-    main->OpenPicture();
+    main->OpenPicture(LocalPath(second));
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[1].text,
               QStringLiteral("「") + appDir +
@@ -90,8 +90,7 @@ TEST_F(Commands, YesSavesWithTheCorrectedNameThenOpens) {
     const plm::Surface stroked = Current();
     prompts.answers = {Answer::Yes};
     prompts.dialogs = {Choose(appDir + "kept", 1)};
-    main->FileName = second;
-    main->OpenPicture();
+    main->OpenPicture(LocalPath(second));
     ASSERT_TRUE(QFileInfo::exists(appDir + "kept.bmp"));
     EXPECT_EQ(DecodePicture((appDir + "kept.bmp").toStdString()), stroked);
     EXPECT_EQ(Current().Width(), 120);
@@ -100,20 +99,19 @@ TEST_F(Commands, YesSavesWithTheCorrectedNameThenOpens) {
 TEST_F(Commands, NoOpensWithoutSaving) {
     Stroke(50, 50);
     prompts.answers = {Answer::No};
-    main->FileName = second;
-    main->OpenPicture();
+    main->OpenPicture(LocalPath(second));
     EXPECT_TRUE(prompts.dialogsRun.empty());
     EXPECT_EQ(Current().Width(), 120);
-    EXPECT_FALSE(main->mUndo->isEnabled());
-    EXPECT_FALSE(main->mRedo->isEnabled());
+    EXPECT_FALSE(main->undoAction->isEnabled());
+    EXPECT_FALSE(main->redoAction->isEnabled());
 }
 
 TEST_F(Commands, DroppingThreeFilesOpensTheFirst) {
     const QString third = WritePicture("third.bmp", 64, 48);
     main->OpenDroppedFiles({QUrl("https://example.org/x.bmp"), QUrl::fromLocalFile(second),
                             QUrl::fromLocalFile(third), QUrl::fromLocalFile(first)});
-    EXPECT_EQ(main->FileName, second);
-    EXPECT_EQ(main->DXDraw->size(), QSize(120, 90));
+    EXPECT_EQ(main->FileName, LocalPath(second));
+    EXPECT_EQ(main->Draw().size(), QSize(120, 90));
     EXPECT_EQ(main->size(), QSize(120, 90));
 }
 
@@ -125,7 +123,7 @@ TEST_F(Commands, DroppedLongPathIsUsedWhole) {
     ASSERT_GT(longName.size(), 300);
     ASSERT_TRUE(QFile::copy(second, longName));
     main->OpenDroppedFiles({QUrl::fromLocalFile(longName)});
-    EXPECT_EQ(main->FileName, longName);
+    EXPECT_EQ(main->FileName, LocalPath(longName));
     EXPECT_EQ(Current().Width(), 120);
 }
 
@@ -164,14 +162,15 @@ TEST_F(Commands, UndecodableFileKeepsThePictureAndShowsTheMessage) {
         f.write(bytes.data(), static_cast<qint64>(bytes.size()));
         f.close();
         const plm::Surface before = Current();
-        main->FileName = path;
-        main->OpenPicture();
+        main->OpenPicture(LocalPath(path));
         ASSERT_EQ(prompts.shown.size(), 1u);
         EXPECT_EQ(prompts.shown[0].text, QStringLiteral("開けないファイル形式です"));
         EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("警告"));
         EXPECT_EQ(Current(), before);
         EXPECT_EQ(main->Picture.Width(), 300);
-        EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + path);
+        // The caption names the picture still on screen.
+        EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
+        EXPECT_EQ(main->FileName, LocalPath(first));
     }
 }
 
@@ -181,8 +180,7 @@ TEST_F(Commands, JpegCutOffAfterSomeRowsOpensWithWhatItHas) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(half.data(), static_cast<qint64>(half.size()));
     f.close();
-    main->FileName = appDir + "half.jpg";
-    main->OpenPicture();
+    main->OpenPicture(LocalPath(appDir + "half.jpg"));
     EXPECT_TRUE(prompts.shown.empty());
     ASSERT_EQ(Current().Width(), 64);
     EXPECT_EQ(Current().Height(), 48);
@@ -194,8 +192,7 @@ TEST_F(Commands, PictureOverTheMemoryBudgetIsRefusedAndThePictureStays) {
     const QString big = WritePicture("big.bmp", 800, 600);
     main->PictureBudget = [] { return uint64_t{4'000'000}; };
     const plm::Surface before = Current();
-    main->FileName = big;
-    main->OpenPicture();
+    main->OpenPicture(LocalPath(big));
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("画像が大きすぎるため、メモリが足りず開けません"));
     EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("警告"));
@@ -203,23 +200,69 @@ TEST_F(Commands, PictureOverTheMemoryBudgetIsRefusedAndThePictureStays) {
     EXPECT_EQ(main->Picture.Width(), 300);
     EXPECT_EQ(main->Picture.Height(), 200);
 
-    main->FileName = second;
-    main->OpenPicture();
+    main->OpenPicture(LocalPath(second));
     EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(Current().Width(), 120);
 }
 
-TEST_F(Commands, MissingFileKeepsThePictureAndShowsItsName) {
+// An open that replaces nothing leaves the strokes on screen unsaved, whatever went wrong, and
+// says what: the exit still asks about them.
+struct FailedOpenCase {
+    const char* name;
+    const char* file;      // written with these bytes into the AppDir; nullptr: missing
+    const char* bytes;
+    const char* message;   // after 「path」 for a missing file, else whole
+    bool viaDialog;
+};
+
+void PrintTo(const FailedOpenCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedOpen : public Commands, public ::testing::WithParamInterface<FailedOpenCase> {};
+
+TEST_P(FailedOpen, KeepsTheStrokesUnsavedAndSaysWhy) {
+    const FailedOpenCase& c = GetParam();
+    const QString path = appDir + c.file;
+    if (c.bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+    }
     Stroke(50, 50);
     const plm::Surface stroked = Current();
     prompts.answers = {Answer::No};
-    main->FileName = appDir + "gone.bmp";
-    main->OpenPicture();
-    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + appDir + "gone.bmp");
+    if (c.viaDialog) {
+        prompts.dialogs = {Choose(path, 3)};
+        main->OpenPictureDialog();
+    } else {
+        main->OpenPicture(LocalPath(path));
+    }
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[1].text, c.bytes ? QString::fromUtf8(c.message)
+                                             : QStringLiteral("「") + path + QString::fromUtf8(c.message));
+    EXPECT_EQ(prompts.shown[1].caption, QStringLiteral("警告"));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
+    EXPECT_EQ(main->FileName, LocalPath(first));
     EXPECT_EQ(Current(), stroked);
-    EXPECT_FALSE(main->Modified());
-    EXPECT_FALSE(main->mUndo->isEnabled());
+    EXPECT_EQ(main->Picture.Width(), 300);
+    EXPECT_TRUE(main->Modified());
+    // The history is fresh after any open attempt.
+    EXPECT_FALSE(main->undoAction->isEnabled());
+
+    prompts.answers = {Answer::Cancel};
+    EXPECT_FALSE(main->QueryEnd());
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    EXPECT_EQ(prompts.shown[2].text, QStringLiteral("編集中の画像を保存しますか"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedOpen,
+    ::testing::Values(
+        FailedOpenCase{"Missing", "gone.bmp", nullptr, "」が見つかりません", false},
+        FailedOpenCase{"MissingChosenInTheDialog", "gone.bmp", nullptr, "」が見つかりません", true},
+        FailedOpenCase{"Undecodable", "junk.bmp", "BM not a bitmap", "開けないファイル形式です", false},
+        FailedOpenCase{"UndecodableChosenInTheDialog", "junk.bmp", "BM not a bitmap",
+                       "開けないファイル形式です", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Commands, SaveResetsHistoryAndWritesTheCurrentPicture) {
     Stroke(50, 50);
@@ -228,13 +271,12 @@ TEST_F(Commands, SaveResetsHistoryAndWritesTheCurrentPicture) {
     main->Canvas().mUndoClick();  // back to the picture with one stroke
     ASSERT_EQ(Current(), once);
 
-    tool->SaveDialog.FileName = appDir + "out.bmp";
-    main->SavePicture();
+    main->SavePicture(appDir + "out.bmp");
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_FALSE(main->Modified());
-    EXPECT_FALSE(main->mUndo->isEnabled());
-    EXPECT_FALSE(main->mRedo->isEnabled());
-    EXPECT_EQ(main->FileName, appDir + "out.bmp");
+    EXPECT_FALSE(main->undoAction->isEnabled());
+    EXPECT_FALSE(main->redoAction->isEnabled());
+    EXPECT_EQ(main->FileName, LocalPath(appDir + "out.bmp"));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + appDir + "out.bmp");
     EXPECT_EQ(DecodePicture((appDir + "out.bmp").toStdString()), once);
     // The next stroke starts from the picture saved.
@@ -244,7 +286,7 @@ TEST_F(Commands, SaveResetsHistoryAndWritesTheCurrentPicture) {
 TEST_F(Commands, SaveButtonReachesSavePictureWithTheCorrectedName) {
     prompts.dialogs = {Choose(appDir + "viaButton", 2)};
     ClickSaveButton();
-    EXPECT_EQ(main->FileName, appDir + "viaButton.jpg");
+    EXPECT_EQ(main->FileName, LocalPath(appDir + "viaButton.jpg"));
     QFile written(appDir + "viaButton.jpg");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(2) == QByteArray("\xFF\xD8", 2));
@@ -258,14 +300,14 @@ TEST_F(Commands, PngIsDroppedAndSavedThroughTheButton) {
     ::WritePicture((appDir + "shot.png").toStdString(), shot);
     main->OpenDroppedFiles({QUrl::fromLocalFile(appDir + "shot.png")});
     ASSERT_TRUE(prompts.shown.empty());
-    EXPECT_EQ(main->DXDraw->size(), QSize(150, 80));
+    EXPECT_EQ(main->Draw().size(), QSize(150, 80));
     EXPECT_EQ(Current(), shot);
 
     Stroke(60, 40);
     const plm::Surface stroked = Current();
     prompts.dialogs = {Choose(appDir + "stamped", 3)};
     ClickSaveButton();
-    EXPECT_EQ(main->FileName, appDir + "stamped.png");
+    EXPECT_EQ(main->FileName, LocalPath(appDir + "stamped.png"));
     QFile written(appDir + "stamped.png");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(4) == QByteArray("\x89PNG", 4));
@@ -275,14 +317,13 @@ TEST_F(Commands, PngIsDroppedAndSavedThroughTheButton) {
 TEST_F(Commands, FailedSaveLosesNothing) {
     Stroke(50, 50);
     // A target inside a path that is a file cannot be written, whoever runs the test.
-    tool->SaveDialog.FileName = first + "/inside.bmp";
-    main->SavePicture();
+    main->SavePicture(first + "/inside.bmp");
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("ぽるめら"));
     EXPECT_FALSE(prompts.shown[0].text.isEmpty());
     EXPECT_TRUE(main->Modified());
-    EXPECT_TRUE(main->mUndo->isEnabled());
-    EXPECT_EQ(main->FileName, first);
+    EXPECT_TRUE(main->undoAction->isEnabled());
+    EXPECT_EQ(main->FileName, LocalPath(first));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
 }
 
@@ -303,20 +344,21 @@ TEST_F(Commands, FullDiskLosesNothing) {
     filler.close();
 
     Stroke(50, 50);
-    tool->SaveDialog.FileName = target;
-    main->SavePicture();
+    main->SavePicture(target);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("「") + target +
                                          QStringLiteral("」を保存できませんでした。\nディスクの空き容量が足りません。"));
     EXPECT_TRUE(main->Modified());
-    EXPECT_TRUE(main->mUndo->isEnabled());
-    EXPECT_EQ(main->FileName, first);
+    EXPECT_TRUE(main->undoAction->isEnabled());
+    EXPECT_EQ(main->FileName, LocalPath(first));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
     EXPECT_EQ(DecodePicture(target.toStdString()).Width(), 120);
     EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "old.bmp"}));
 }
 
-TEST_F(Commands, CancelledOpenDialogKeepsTheStrokeWithHistoryReset) {
+// No to the question, then the dialog cancelled: nothing replaced the strokes, so they are
+// still unsaved and the exit asks about them.
+TEST_F(Commands, CancelledOpenDialogKeepsTheStrokeUnsavedWithHistoryReset) {
     Stroke(50, 50);
     const plm::Surface stroked = Current();
     prompts.answers = {Answer::No};
@@ -324,10 +366,16 @@ TEST_F(Commands, CancelledOpenDialogKeepsTheStrokeWithHistoryReset) {
     main->OpenPictureDialog();
     ASSERT_EQ(prompts.dialogsRun.size(), 1u);
     EXPECT_EQ(prompts.dialogsRun[0].Title, QStringLiteral("画像ファイルを開く"));
+    EXPECT_EQ(prompts.shown.size(), 1u);  // the question, no message
     EXPECT_EQ(Current(), stroked);
-    EXPECT_FALSE(main->mUndo->isEnabled());
-    EXPECT_FALSE(main->mRedo->isEnabled());
-    EXPECT_FALSE(main->Modified());
+    EXPECT_FALSE(main->undoAction->isEnabled());
+    EXPECT_FALSE(main->redoAction->isEnabled());
+    EXPECT_TRUE(main->Modified());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + first);
+
+    prompts.answers = {Answer::Cancel};
+    EXPECT_FALSE(main->QueryEnd());
+    EXPECT_EQ(prompts.shown.size(), 2u);
 }
 
 TEST_F(Commands, OpenDialogConfirmedOpensWithoutAskingAgain) {
@@ -336,23 +384,103 @@ TEST_F(Commands, OpenDialogConfirmedOpensWithoutAskingAgain) {
     prompts.dialogs = {Choose(second, 3)};
     main->OpenPictureDialog();
     EXPECT_EQ(prompts.shown.size(), 1u);  // the one question
-    EXPECT_EQ(main->FileName, second);
+    EXPECT_EQ(main->FileName, LocalPath(second));
     EXPECT_EQ(Current().Width(), 120);
     // The dialog starts at the opened file next time.
-    EXPECT_EQ(tool->OpenDialog.FileName, second);
+    EXPECT_EQ(tool->Dialogs().Open().FileName, second);
 }
 
-TEST_F(Commands, PressWithToolOnEmptyCanvasStillMarksModified) {
-    TearDown();
-    prompts.shown.clear();
-    Start();
-    Stroke(10, 10);
-    EXPECT_TRUE(main->Modified());
-    prompts.answers = {Answer::Cancel};
-    main->FileName = second;
-    main->OpenPicture();
-    EXPECT_EQ(prompts.shown.size(), 1u);
+// A press that draws nothing is no edit: on an empty canvas, or with a tool whose sheet holds
+// no pattern (a 100×100 sheet of 200×200 patterns).
+TEST_F(Commands, PressThatDrawsNothingAsksNothingLater) {
+    for (const bool emptyCanvas : {true, false}) {
+        SCOPED_TRACE(emptyCanvas ? "empty canvas" : "sheet without patterns");
+        TearDown();
+        prompts.shown.clear();
+        if (emptyCanvas) {
+            Start();
+            Stroke(10, 10);
+        } else {
+            Start(first);
+            plm::PictureCollectionItem& item = main->Tools.Items[6];
+            item = plm::PictureCollectionItem{};
+            item.PatternWidth = item.PatternHeight = 200;
+            item.Picture = plm::Surface(100, 100);
+            item.Picture.Fill(0xFFFFFF);
+            main->Tools.BuildPatterns();
+            ASSERT_EQ(item.PatternCount(), 0);
+            Stroke(50, 50);
+            EXPECT_EQ(Current(), DecodePicture(first.toStdString()));
+        }
+        EXPECT_FALSE(main->Modified());
+        EXPECT_FALSE(main->undoAction->isEnabled());
+        EXPECT_FALSE(main->Canvas().StrokeRunning());
+        main->OpenPicture(LocalPath(second));
+        EXPECT_TRUE(prompts.shown.empty());
+        EXPECT_EQ(Current().Width(), 120);
+        EXPECT_TRUE(main->QueryEnd());
+        EXPECT_TRUE(prompts.shown.empty());
+    }
 }
+
+// The caption and FileName change only once the new picture has been read: while it is read
+// they still name the picture on screen.
+TEST_F(Commands, CaptionChangesOnlyOnceThePictureIsRead) {
+    QString captionWhileReading;
+    std::string nameWhileReading;
+    main->PictureBudget = [&] {
+        captionWhileReading = main->windowTitle();
+        nameWhileReading = main->FileName;
+        return uint64_t{1} << 40;
+    };
+    main->OpenDroppedFiles({QUrl::fromLocalFile(second)});
+    EXPECT_EQ(captionWhileReading, QStringLiteral("ぽるめら - ") + first);
+    EXPECT_EQ(nameWhileReading, LocalPath(first));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + second);
+}
+
+// A picture whose name is Shift-JIS bytes, as copied from a Windows archive: "表紙.bmp".
+struct ForeignNameCase {
+    const char* way;
+};
+
+void PrintTo(const ForeignNameCase& c, std::ostream* os) { *os << c.way; }
+
+class ForeignName : public Commands, public ::testing::WithParamInterface<ForeignNameCase> {};
+
+TEST_P(ForeignName, OpensAndTheCaptionReadsIt) {
+    const std::string way = GetParam().way;
+    const std::string bytes = LocalPath(appDir) + "\x95\x5C\x8E\x86.bmp";
+    std::filesystem::rename(LocalPath(WritePicture("sjis.bmp", 64, 48, 0x405060)), bytes);
+    if (way == "command line") {
+        TearDown();
+        Start(bytes);
+    } else if (way == "drop") {
+        // A file manager percent-encodes the name's bytes, whatever they are.
+        main->OpenDroppedFiles({QUrl::fromEncoded(
+            "file://" + QByteArray::fromStdString(bytes).toPercentEncoding("/"))});
+    } else {
+        // Qt's dialog lists no such name; it is typed as the caption would show it.
+        prompts.dialogs = {Choose(appDir + QStringLiteral("表紙.bmp"), 3)};
+        main->OpenPictureDialog();
+    }
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.shown[0].text.toStdString();
+    EXPECT_EQ(Current().Width(), 64);
+    EXPECT_EQ(Current().Pixel(3, 2), 0x405060u + 3 + 256 * 2);
+    EXPECT_EQ(main->FileName, bytes);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + appDir + QStringLiteral("表紙.bmp"));
+    // The open dialog starts there next time, by the name it can be typed as.
+    EXPECT_EQ(tool->Dialogs().Open().FileName, appDir + QStringLiteral("表紙.bmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ForeignName,
+                         ::testing::Values(ForeignNameCase{"command line"}, ForeignNameCase{"drop"},
+                                           ForeignNameCase{"dialog"}),
+                         [](const auto& info) {
+                             std::string n = info.param.way;
+                             std::replace(n.begin(), n.end(), ' ', '_');
+                             return n;
+                         });
 
 // Before any picture is opened there is nothing to save: a file without pixels could never be
 // opened again.
@@ -366,8 +494,6 @@ protected:
 };
 
 TEST_F(NoPicture, SaveButtonSaysSoAndWritesNothing) {
-    Stroke(50, 50);
-    ASSERT_TRUE(main->Modified());
     for (const char* name : {"out.jpg", "out.bmp"}) {
         SCOPED_TRACE(name);
         prompts.shown.clear();
@@ -377,22 +503,10 @@ TEST_F(NoPicture, SaveButtonSaysSoAndWritesNothing) {
         EXPECT_EQ(prompts.shown[0].text, QStringLiteral("保存する画像がありません"));
         EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("警告"));
         EXPECT_FALSE(QFile::exists(appDir + name));
-        EXPECT_TRUE(main->Modified());
-        EXPECT_TRUE(main->FileName.isEmpty());
+        EXPECT_FALSE(main->Modified());
+        EXPECT_TRUE(main->FileName.empty());
         EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - "));
     }
-}
-
-TEST_F(NoPicture, SaveQuestionYesSaysSoThenOpens) {
-    Stroke(50, 50);
-    prompts.answers = {Answer::Yes};
-    main->FileName = second;
-    main->OpenPicture();
-    ASSERT_EQ(prompts.shown.size(), 2u);
-    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("編集中の画像を保存しますか"));
-    EXPECT_EQ(prompts.shown[1].text, QStringLiteral("保存する画像がありません"));
-    EXPECT_TRUE(prompts.dialogsRun.empty());
-    EXPECT_EQ(Current().Width(), 120);
 }
 
 // A PNG whose header claims 100000 × 40000 RGB pixels (12 GB of rows) over an empty image
@@ -419,8 +533,7 @@ TEST_F(Commands, PngClaimingGigabytesIsRefusedAsTooLarge) {
     f.close();
     main->PictureBudget = [] { return UINT64_MAX; };
     const plm::Surface before = Current();
-    main->FileName = appDir + "bomb.png";
-    main->OpenPicture();
+    main->OpenPicture(LocalPath(appDir + "bomb.png"));
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("画像が大きすぎるため、メモリが足りず開けません"));
     EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("警告"));

@@ -35,18 +35,19 @@ protected:
     // The window's close box, or the menu's 終了; true when the window closed.
     bool End(bool viaMenu) {
         if (!viaMenu) return main->close();
-        main->mExit->trigger();
+        main->exitAction->trigger();
         return !main->isVisible();
     }
     // The work as it stands, to compare after a question that was turned down.
     struct Work {
         plm::Surface picture;
         bool modified, undo;
-        QString caption, fileName;
+        QString caption;
+        std::string fileName;
         friend bool operator==(const Work&, const Work&) = default;
     };
     Work Now() {
-        return {Current(), main->Modified(), main->mUndo->isEnabled(), main->windowTitle(),
+        return {Current(), main->Modified(), main->undoAction->isEnabled(), main->windowTitle(),
                 main->FileName};
     }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "about/TFormAbout.h"
+#include "app/LocalPath.h"
 #include "app/TMainForm.h"
 #include "palette/TToolForm.h"
 #include "picturefiles/Bitmap.h"
@@ -25,10 +26,14 @@ protected:
 
     // Entry's order: splash, main window, palette, about box; then the loading sequence.
     void Start(const QString& fileName = {}, bool runLoading = true) {
+        Start(LocalPath(fileName), runLoading);
+    }
+    // picture: the command line's bytes, whatever they are.
+    void Start(const std::string& picture, bool runLoading = true) {
         auto splash = std::make_unique<TFormAbout>();
         splash->SetSplashMode(true);
         splashWatch = splash.get();
-        main = std::make_unique<TMainForm>(appDir, fileName, prompts);
+        main = std::make_unique<TMainForm>(appDir, picture, prompts);
         tool = std::make_unique<TToolForm>(prompts, main.get());
         about = std::make_unique<TFormAbout>(main.get());
         main->SetWindows(tool.get(), about.get(), std::move(splash));

@@ -102,7 +102,7 @@ protected:
     void StartInstalled() {
         auto splash = std::make_unique<TFormAbout>();
         splash->SetSplashMode(true);
-        main = std::make_unique<TMainForm>(paths, QString(), prompts);
+        main = std::make_unique<TMainForm>(paths, std::string(), prompts);
         tool = std::make_unique<TToolForm>(prompts, main.get());
         about = std::make_unique<TFormAbout>(main.get());
         main->SetWindows(tool.get(), about.get(), std::move(splash));

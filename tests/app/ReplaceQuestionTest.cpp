@@ -140,8 +140,7 @@ TEST_F(ReplaceQuestion, TheSaveQuestionAsksToo) {
     Stroke(50, 50);
     prompts.answers = {Answer::Yes, Answer::No};
     prompts.dialogs = {Choose(appDir + "big", 1), CancelDialog()};
-    main->FileName = second;
-    main->OpenPicture();
+    main->OpenPicture(LocalPath(second));
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[1].text,
               Question(QStringLiteral("big.bmp")) +

@@ -26,14 +26,14 @@ TEST_F(StartUp, ReachesTheReadyState) {
     // The built-in sets are divided: six animated sheets, six stamps.
     for (int t = 0; t < 12; ++t) EXPECT_GE(main->Tools.Items[t].PatternCount(), 8) << t;
     EXPECT_EQ(main->Tools.Items[0].PatternCount(), 64);
-    EXPECT_TRUE(tool->OnOpenRequest && tool->OnSaveRequest && tool->OnBrushSizeChange);
+    EXPECT_TRUE(tool->OnOpenRequest && tool->OnSaveRequest);
     EXPECT_EQ(main->Canvas().BrushSize(), tool->GetBrushSize());
     // Undo and redo start disabled; the wheel sets the size.
-    EXPECT_FALSE(main->mUndo->isEnabled());
-    EXPECT_FALSE(main->mRedo->isEnabled());
-    EXPECT_TRUE(main->mSize->isChecked());
-    EXPECT_FALSE(main->mTransparent->isChecked());
-    EXPECT_EQ(main->DXDraw->size(), QSize(480, 320));
+    EXPECT_FALSE(main->undoAction->isEnabled());
+    EXPECT_FALSE(main->redoAction->isEnabled());
+    EXPECT_TRUE(main->wheelSizeAction->isChecked());
+    EXPECT_FALSE(main->wheelOpacityAction->isChecked());
+    EXPECT_EQ(main->Draw().size(), QSize(480, 320));
 }
 
 TEST_F(StartUp, MissingDataFileShowsOnlyTheMissingFilesMessage) {
@@ -109,16 +109,22 @@ TEST_F(StartUp, CommandLinePictureOpensAtItsSize) {
     Start(picture);
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + picture);
-    EXPECT_EQ(main->DXDraw->size(), QSize(200, 100));
+    EXPECT_EQ(main->Draw().size(), QSize(200, 100));
     // The client area takes the picture's size, also below the 480×320 minimum.
     EXPECT_EQ(main->size(), QSize(200, 100));
     EXPECT_EQ(main->Canvas().CurrentPicture().Pixel(5, 7), 0x102030u + 5 + 256 * 7);
 }
 
-TEST_F(StartUp, MissingCommandLinePictureOnlySetsTheCaption) {
+// The caption names no picture, as none is on screen; the message names the missing one.
+TEST_F(StartUp, MissingCommandLinePictureIsReported) {
     Start(appDir + "nothing-here.jpg");
-    EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - ") + appDir + "nothing-here.jpg");
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text,
+              QStringLiteral("「") + appDir + QStringLiteral("nothing-here.jpg」が見つかりません"));
+    EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("警告"));
+    EXPECT_FALSE(main->Terminated());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("ぽるめら - "));
+    EXPECT_TRUE(main->FileName.empty());
     EXPECT_TRUE(main->Picture.Empty());
 }
 
@@ -141,9 +147,9 @@ TEST_F(StartUp, MenuHasTheCaptionsInOrder) {
     for (QAction* a : main->PopupMenu->actions()) captions << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(captions, (QStringList{"元に戻す(&U)", "やり直し(&R)", "-", "ホイールは透明度(&T)",
                                      "ホイールは縮尺率(&S)", "-", "バージョン情報(&A)", "終了(&X)"}));
-    main->mTransparent->trigger();
-    EXPECT_TRUE(main->mTransparent->isChecked());
-    EXPECT_FALSE(main->mSize->isChecked());
+    main->wheelOpacityAction->trigger();
+    EXPECT_TRUE(main->wheelOpacityAction->isChecked());
+    EXPECT_FALSE(main->wheelSizeAction->isChecked());
     EXPECT_TRUE(main->Canvas().WheelSetsOpacity());
 }
 

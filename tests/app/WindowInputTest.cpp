@@ -35,9 +35,8 @@ protected:
     // Opens a picture, then the user resizes the window. Window geometry settles
     // asynchronously, so each step waits for it.
     void OpenThenResize(const QString& picture, int w, int h) {
-        main->FileName = picture;
-        main->OpenPicture();
-        SettleAt(main->DXDraw->size());
+        main->OpenPicture(LocalPath(picture));
+        SettleAt(main->Draw().size());
         main->resize(w, h);
         SettleAt(QSize(w, h));
     }
@@ -50,20 +49,21 @@ protected:
 
 TEST_F(WindowInput, ShortcutsWorkWhileTheMenuIsClosed) {
     QTest::keyClick(main.get(), Qt::Key_T, Qt::ControlModifier);
-    EXPECT_TRUE(main->mTransparent->isChecked());
+    EXPECT_TRUE(main->wheelOpacityAction->isChecked());
     EXPECT_TRUE(main->Canvas().WheelSetsOpacity());
     QTest::keyClick(main.get(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(main->mSize->isChecked());
+    EXPECT_TRUE(main->wheelSizeAction->isChecked());
     EXPECT_FALSE(main->Canvas().WheelSetsOpacity());
 
+    main->OpenPicture(LocalPath(WritePicture("pic.bmp", 120, 90)));
     Stroke(40, 40);
-    ASSERT_TRUE(main->mUndo->isEnabled());
+    ASSERT_TRUE(main->undoAction->isEnabled());
     QTest::keyClick(main.get(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_FALSE(main->mUndo->isEnabled());
-    EXPECT_TRUE(main->mRedo->isEnabled());
+    EXPECT_FALSE(main->undoAction->isEnabled());
+    EXPECT_TRUE(main->redoAction->isEnabled());
     QTest::keyClick(main.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(main->mUndo->isEnabled());
-    EXPECT_FALSE(main->mRedo->isEnabled());
+    EXPECT_TRUE(main->undoAction->isEnabled());
+    EXPECT_FALSE(main->redoAction->isEnabled());
 }
 
 TEST_F(WindowInput, WheelStepsTheSizeOrTheOpacityPerWholeNotch) {
@@ -78,7 +78,7 @@ TEST_F(WindowInput, WheelStepsTheSizeOrTheOpacityPerWholeNotch) {
     Wheel(-120);
     EXPECT_EQ(tool->GetBrushSize(), 102);
 
-    main->mTransparent->trigger();
+    main->wheelOpacityAction->trigger();
     Wheel(-120);  // 255 − 2 = 253 → position 119 → 252
     EXPECT_EQ(tool->GetOpacity(), 252);
     Wheel(120);
@@ -91,7 +91,7 @@ TEST_F(WindowInput, WheelNeverScrollsThePicture) {
     ASSERT_NE(scroll, nullptr);
     ASSERT_TRUE(scroll->verticalScrollBar()->isVisible())
         << main->width() << "x" << main->height() << " viewport " << scroll->viewport()->width()
-        << " draw " << main->DXDraw->width() << "x" << main->DXDraw->height()
+        << " draw " << main->Draw().width() << "x" << main->Draw().height()
         << " max " << scroll->verticalScrollBar()->maximum();
     Wheel(-360);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
@@ -123,7 +123,7 @@ TEST_F(WindowInput, WheelOverTheScrollBarsChangesTheSizeOrOpacity) {
     WheelOver(across, -240);
     EXPECT_EQ(across->value(), 0);
     EXPECT_EQ(down->value(), 0);
-    main->mTransparent->trigger();
+    main->wheelOpacityAction->trigger();
     WheelOver(scroll->verticalScrollBar(), -120);
     EXPECT_EQ(tool->GetOpacity(), 252);  // 255 − 2 = 253, quantised by the slider
 }
@@ -148,11 +148,10 @@ TEST_F(WindowInput, WheelOverThePaletteWhileTheMainWindowHasTheFocus) {
 // the picture's size.
 TEST_F(WindowInput, ClientAreaTakesTinyPictureSizes) {
     for (const QSize size : {QSize(10, 10), QSize(200, 10), QSize(10, 200), QSize(1, 1)}) {
-        main->FileName = WritePicture("tiny.bmp", size.width(), size.height());
-        main->OpenPicture();
+        main->OpenPicture(LocalPath(WritePicture("tiny.bmp", size.width(), size.height())));
         SettleAt(size);
         EXPECT_EQ(main->size(), size);
-        EXPECT_EQ(main->DXDraw->size(), size);
+        EXPECT_EQ(main->Draw().size(), size);
     }
 }
 
@@ -164,12 +163,11 @@ TEST_F(WindowInput, PictureLargerThanTheScreen) {
     main->move(avail.left() + 40, avail.top() + 30);
     const QSize frameExtra = main->frameGeometry().size() - main->size();
     const QSize expected = avail.size() - frameExtra;
-    main->FileName = WritePicture("huge.bmp", avail.width() + 200, avail.height() + 100);
-    main->OpenPicture();
+    main->OpenPicture(LocalPath(WritePicture("huge.bmp", avail.width() + 200, avail.height() + 100)));
     SettleAt(expected);
     EXPECT_TRUE(avail.contains(main->frameGeometry()))
         << main->frameGeometry().x() << "," << main->frameGeometry().y();
-    EXPECT_EQ(main->DXDraw->size(), QSize(avail.width() + 200, avail.height() + 100));
+    EXPECT_EQ(main->Draw().size(), QSize(avail.width() + 200, avail.height() + 100));
     auto* scroll = main->findChild<QScrollArea*>();
     EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
@@ -185,10 +183,10 @@ TEST_F(WindowInput, PictureLargerThanTheScreen) {
 TEST_F(WindowInput, RightButtonOnThePictureOpensTheMenuAndStartsNothing) {
     tool->Page = 1;
     tool->SelectTool(6);
-    QTest::mouseClick(main->DXDraw, Qt::RightButton, {}, QPoint(60, 60));
+    QTest::mouseClick(&main->Draw(), Qt::RightButton, {}, QPoint(60, 60));
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(60, 60),
-                                main->DXDraw->mapToGlobal(QPoint(60, 60)));
-    QApplication::sendEvent(main->DXDraw, &menuEvent);
+                                main->Draw().mapToGlobal(QPoint(60, 60)));
+    QApplication::sendEvent(&main->Draw(), &menuEvent);
     EXPECT_TRUE(main->PopupMenu->isVisible());
     main->PopupMenu->hide();
     EXPECT_FALSE(main->Modified());
@@ -204,12 +202,12 @@ TEST_F(WindowInput, DroppedFileOpens) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(main.get(), &drop);
-    EXPECT_EQ(main->FileName, picture);
-    EXPECT_EQ(main->DXDraw->size(), QSize(160, 120));
+    EXPECT_EQ(main->FileName, LocalPath(picture));
+    EXPECT_EQ(main->Draw().size(), QSize(160, 120));
 }
 
 TEST_F(WindowInput, ExitClosesTheMainWindow) {
-    main->mExit->trigger();
+    main->exitAction->trigger();
     EXPECT_FALSE(main->isVisible());
 }
 

@@ -63,7 +63,7 @@ inline ToolTable MakeTools(int pw = 6, int ph = 5) {
         item.PatternWidth = pw;
         item.PatternHeight = ph;
         item.Picture = RandomSurface(8 * pw, rows * ph, 1000u + static_cast<uint32_t>(t));
-        tools.Animated[t] = animated ? 1 : 0;
+        tools.Animated[t] = animated;
         tools.SplitMasks[t] = split ? 1 : 0;
     };
     sheet(kSingle, 1, false, false);
@@ -125,7 +125,6 @@ struct CanvasRig {
         draw->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(draw.get()));
         Open(RandomSurface(w, h, seed));
-        canvas->SyncBrushSize();
     }
     ~CanvasRig() { canvas.reset(); }
 

@@ -16,7 +16,7 @@ struct LiteralCanvas {
     bool wheelSetsOpacity = false;
     bool away = false;     // the pointer left the control
     bool preview = false;  // the screen shows the preview composition
-    int brush = 0, lastX = 0, lastY = 0;
+    int lastX = 0, lastY = 0;
     plm::Rect stamp;
     int pa = -1, lpa = -1, pb = -1, lpb = -1;
 
@@ -75,21 +75,39 @@ struct LiteralCanvas {
     void Draw(int t, int n, plm::Surface& d, const plm::Rect& r) {
         if (t >= 0 && t < kToolCount) DrawToolFrame(tools, t, n, d, r, palette.GetOpacity());
     }
+    // Some pattern first..last of tool t is on its sheet, for either pass.
+    bool HasPattern(int t, int first, int last) const {
+        if (t < 0 || t >= kToolCount) return false;
+        const int count = tools.Items[t].PatternCount();
+        const int sub = tools.SplitMasks[t] != 0 ? 8 : 0;
+        for (int n = first; n <= last; ++n) {
+            if (n < count || n + sub < count) return true;
+        }
+        return false;
+    }
     void Press(Qt::MouseButton b, int x, int y) {
         const int p = palette.PrimaryTool();
         if (b != Qt::LeftButton || p < 0 || timer) return;
+        const int s = palette.SecondaryTool();
+        const int v = palette.VariantNumber();
+        const bool as = s >= 0 && tools.Animated[s];
+        // Nothing to draw on, or nothing to draw: the press is no edit.
+        if (Current().Empty() ||
+            (!HasPattern(p, FirstPattern(tools.Animated[p], v), LastPattern(tools.Animated[p], v)) &&
+             !HasPattern(s, FirstPattern(as, v), LastPattern(as, v)))) {
+            return;
+        }
         modified = true;
         Prepare();
         lastX = x;
         lastY = y;
+        const int brush = palette.GetBrushSize();
         stamp = {x - brush, y - brush, x + brush, y + brush};
         plm::CopySurface(scratch, 0, 0, edit);
-        const int v = palette.VariantNumber();
-        pa = FirstPattern(tools.Animated[p] == 1, v);
-        lpa = LastPattern(tools.Animated[p] == 1, v);
-        const int s = palette.SecondaryTool();
-        pb = s < 0 ? -1 : FirstPattern(tools.Animated[s] == 1, v);
-        lpb = s < 0 ? -1 : LastPattern(tools.Animated[s] == 1, v);
+        pa = FirstPattern(tools.Animated[p], v);
+        lpa = LastPattern(tools.Animated[p], v);
+        pb = s < 0 ? -1 : FirstPattern(as, v);
+        lpb = s < 0 ? -1 : LastPattern(as, v);
         timer = true;
     }
     void DrawFrame() {
@@ -125,7 +143,8 @@ struct LiteralCanvas {
         if (p < 0 || timer) return;
         lastX = x;
         lastY = y;
-        const int c = LastPattern(tools.Animated[p] == 1, palette.VariantNumber());
+        const int c = LastPattern(tools.Animated[p], palette.VariantNumber());
+        const int brush = palette.GetBrushSize();
         plm::CopySurface(scratch, 0, 0, Current());
         Draw(p, c, scratch, {x - brush, y - brush, x + brush, y + brush});
         plm::CopySurface(back, 0, 0, scratch);
@@ -136,7 +155,6 @@ struct LiteralCanvas {
             palette.SetOpacity(palette.GetOpacity() + (up ? 5 : -2));
         } else {
             palette.SetBrushSize(palette.GetBrushSize() + (up ? 3 : -1));
-            brush = palette.GetBrushSize();
         }
         ++palette.repaints;
         if (!away) Move(lastX, lastY);

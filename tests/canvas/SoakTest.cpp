@@ -25,7 +25,6 @@ struct Soak {
     explicit Soak(uint32_t seed) : rng(seed) {
         // The rig opened its picture already; bring the model to the same point.
         model.palette = rig.palette;
-        model.brush = rig.canvas->BrushSize();
         model.Restore(rig.picture, kW, kH);
         model.Paint();
     }
@@ -101,9 +100,10 @@ struct Soak {
                 if (what == 4) p.sizePos = s;
             });
         } else if (kind < 97) {
-            last = "sync brush size";
-            c.SyncBrushSize();
-            model.brush = model.palette.GetBrushSize();
+            // The size slider dragged far: the next stamp and preview take the new size.
+            const int s = Pick(0, 120);
+            last = "size slider " + std::to_string(s);
+            BothPalettes([&](FakePalette& p) { p.sizePos = s; });
         } else if (kind < 99) {
             // Open a picture, now and then of another size.
             const int w = Pick(0, 3) == 0 ? Pick(20, kW) : kW;
@@ -146,7 +146,7 @@ struct Soak {
         if (c.StrokeRunning() != model.timer) return "timer";
         if (c.PatternA() != model.pa || c.PatternB() != model.pb) return "patterns";
         if (c.Modified != model.modified) return "Modified";
-        if (c.BrushSize() != model.brush || c.LastX() != model.lastX || c.LastY() != model.lastY)
+        if (c.BrushSize() != model.palette.GetBrushSize() || c.LastX() != model.lastX || c.LastY() != model.lastY)
             return "brush or pointer";
         if (rig.palette.opacityPos != model.palette.opacityPos ||
             rig.palette.sizePos != model.palette.sizePos ||

@@ -142,6 +142,40 @@ TEST_F(Stroke, StampAtTheEdgeIsClipped) {
     ExpectShown(rig.Stamped(rig.picture, 3, 88, kHalf, kAnimatedSplit, 0));
 }
 
+// A press that would draw nothing is no edit: no stroke, no undo step, nothing unsaved. A
+// pair draws when either of its tools has patterns.
+TEST(PressThatDrawsNothing, IsNoEdit) {
+    struct Case {
+        const char* name;
+        int primary, secondary;
+        bool emptyPicture;
+        bool edits;
+    } const cases[] = {
+        {"a tool without patterns", kUndivided, -1, false, false},
+        {"a pair without patterns", kUndivided, kUndivided, false, false},
+        {"no picture", kSingle, -1, true, false},
+        {"the secondary tool has patterns", kUndivided, kSingle, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CanvasRig rig;
+        if (k.emptyPicture) rig.Open(plm::Surface{});
+        rig.palette.primary = k.primary;
+        rig.palette.secondary = k.secondary;
+        std::vector<std::pair<bool, bool>> undoStates;
+        rig.canvas->OnUndoStateChange = [&](bool u, bool r) { undoStates.emplace_back(u, r); };
+        rig.Press(30, 30);
+        EXPECT_EQ(rig.canvas->Modified, k.edits);
+        EXPECT_EQ(rig.canvas->StrokeRunning(), k.edits);
+        rig.Release(30, 30);
+        EXPECT_EQ(rig.canvas->UndoEnabled(), k.edits);
+        EXPECT_EQ(undoStates.empty(), !k.edits);
+        if (!k.edits) {
+            EXPECT_EQ(rig.canvas->EditSurface(), rig.picture);
+        }
+    }
+}
+
 TEST_F(Stroke, RightPressStartsNothing) {
     rig.palette.primary = kAnimated;
     rig.Press(30, 30, Qt::RightButton);
@@ -345,8 +379,8 @@ TEST_P(Wheel, StepsThroughThePaletteSetters) {
     EXPECT_EQ(rig.palette.opacityPos, w.opacityPos);
     EXPECT_EQ(rig.palette.sizePos, w.sizePos);
     EXPECT_EQ(rig.palette.repaints, w.repaints);
-    EXPECT_EQ(rig.canvas->BrushSize(),
-              w.opacity || w.repaints == 0 ? 20 : rig.palette.GetBrushSize());
+    // The canvas holds no size of its own: it reads the palette's, however it was set.
+    EXPECT_EQ(rig.canvas->BrushSize(), rig.palette.GetBrushSize());
     // No tool selected: nothing previewed.
     EXPECT_EQ(rig.Back(), rig.picture);
 }

@@ -44,7 +44,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 4) return 2;
     QList<QUrl> urls;
-    for (int i = 3; i < argc; ++i) urls << QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i]));
+    // As a file manager writes them: the name's bytes percent-encoded, whatever they are.
+    for (int i = 3; i < argc; ++i) {
+        urls << QUrl::fromEncoded("file://" + QByteArray(argv[i]).toPercentEncoding("/"));
+    }
     DragSource source(urls);
     source.setWindowTitle(QStringLiteral("e2e drag source"));
     source.setGeometry(std::atoi(argv[1]), std::atoi(argv[2]), 80, 80);

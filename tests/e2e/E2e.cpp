@@ -128,9 +128,14 @@ std::string Argument(const std::string& name, const std::string& fallback) {
 std::string BuildDir() { return PORUMERA_BUILD_DIR; }
 std::string DragSourcePath() { return PORUMERA_DRAG_SOURCE; }
 
-plm::Surface TextReference(XServer& x, const std::string& utf8, int pixelSize) {
-    const pid_t pid = Spawn({PORUMERA_TEXT_REFERENCE, "0", "0", std::to_string(pixelSize), utf8},
-                            {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"}, {}, "/dev/null");
+namespace {
+
+// e2e_textref run with these arguments: its window's pixels once they stand still.
+plm::Surface GrabReference(XServer& x, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{PORUMERA_TEXT_REFERENCE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid =
+        Spawn(argv, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"}, {}, "/dev/null");
     plm::Surface out;
     const Win w = x.WaitWindow("e2e text reference");
     if (w.id && x.WaitStill(w)) out = x.Grab(w.x, w.y, w.w, w.h);
@@ -139,6 +144,16 @@ plm::Surface TextReference(XServer& x, const std::string& utf8, int pixelSize) {
     x.WaitGone("e2e text reference");
     return out;
 }
+
+}  // namespace
+
+plm::Surface TextReference(XServer& x, const std::string& utf8, int pixelSize) {
+    return GrabReference(x, {"0", "0", std::to_string(pixelSize), utf8});
+}
+plm::Surface MessageReference(XServer& x, const std::string& utf8) {
+    return GrabReference(x, {"--message", utf8});
+}
+
 std::string TestData(const std::string& relative) {
     return std::string(PORUMERA_SOURCE_DIR) + "/tests/corpus/" + relative;
 }

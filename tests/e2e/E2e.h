@@ -239,6 +239,9 @@ std::string DragSourcePath();
 // What Qt's own label shows for utf8 at that pixel size (black on white, the Japanese Gothic),
 // drawn by e2e_textref on the same display: the reference for a label of the program.
 plm::Surface TextReference(XServer& x, const std::string& utf8, int pixelSize);
+// A message box with this text and an OK button, as the program shows one, drawn by
+// e2e_textref: the reference for the program's message box, compared whole.
+plm::Surface MessageReference(XServer& x, const std::string& utf8);
 
 // A bitmap file written without the program's writer (24 bits, bottom-up).
 std::string EncodeBmp24(const plm::Surface& picture);

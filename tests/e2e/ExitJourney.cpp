@@ -97,6 +97,43 @@ TEST(Exit, UnsavedStrokeIsGuardedByTheSaveQuestion) {
     EXPECT_NE(folder.ReadFile("plm.cfg"), cfg);
 }
 
+// No to the question of 開く, then the open dialog cancelled: the stroke is still unsaved, so
+// the exit asks about it.
+TEST(Exit, CancelledOpenKeepsTheStrokeUnsaved) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 700, 600);
+    const plm::Surface picture = e2e::TestPicture(200, 150, 7);
+    folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
+    e2e::Session s(x, folder, {folder.Path("pic.bmp")}, kTitle + " - " + folder.Path("pic.bmp"));
+    Stamp(x, s, picture);
+
+    x.Click(s.palette.x + e2e::pal::kOpenX, s.palette.y + e2e::pal::kOpenY);
+    Answer(x, x.WaitWindow("確認"), "n");
+    Answer(x, x.WaitWindow("画像ファイルを開く"), "Escape");
+    EXPECT_TRUE(x.WaitGone("画像ファイルを開く"));
+    EXPECT_TRUE(x.Find(kTitle + " - " + folder.Path("pic.bmp")).has_value());
+
+    x.ContextMenuItem(s.Main(), 'x');
+    Answer(x, x.WaitWindow("確認"), "n");
+    EXPECT_EQ(s.app.WaitExit(), 0);
+}
+
+// A press on an empty canvas draws nothing and leaves nothing unsaved: the exit asks nothing.
+TEST(Exit, PressOnAnEmptyCanvasAsksNothing) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 700, 600);
+    e2e::Session s(x, folder, {}, kTitle + " - ");
+    x.Click(s.palette.x + e2e::pal::CellX(0), s.palette.y + e2e::pal::kCellY);
+    const Win main = s.Main();
+    x.Click(main.x + 100, main.y + 75);
+    x.ContextMenuItem(main, 'x');
+    EXPECT_TRUE(x.WaitUntil([&] { return !s.app.Running() || x.Find("確認").has_value(); }));
+    EXPECT_FALSE(x.Find("確認").has_value()) << x.Screenshot("asked");
+    EXPECT_EQ(s.app.WaitExit(), 0);
+}
+
 TEST(Exit, NoEndsWithoutSaving) {
     e2e::XServer x;
     e2e::ProgramFolder folder;

@@ -88,6 +88,33 @@ plm::Surface Reference100(const plm::Surface& s) {
     return DecodeJpeg(std::string(bytes.begin(), bytes.end()));
 }
 
+// Drags the files from another program (a real XDND drag, as from a file manager) and drops
+// them at (toX, toY) on the screen; the dragging program, to be ended by EndDrag.
+pid_t DragOnto(e2e::XServer& x, const e2e::ProgramFolder& folder,
+               const std::vector<std::string>& files, int toX, int toY) {
+    std::vector<std::string> argv{e2e::DragSourcePath(), "1100", "60"};
+    argv.insert(argv.end(), files.begin(), files.end());
+    folder.Remove("dragsource.log");
+    const pid_t source = e2e::Spawn(argv, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"}, {},
+                                    folder.Path("dragsource.log"));
+    const Win from = x.WaitWindow("e2e drag source");
+    x.Move(from.x + 40, from.y + 40);
+    x.Down();
+    // The drag follows the pointer in steps, as a hand moves it.
+    for (int i = 1; i <= 20; ++i) {
+        x.Move(from.x + 40 + (toX - from.x - 40) * i / 20, from.y + 40 + (toY - from.y - 40) * i / 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    x.Up();
+    return source;
+}
+
+void EndDrag(e2e::XServer& x, pid_t source) {
+    kill(source, SIGKILL);
+    waitpid(source, nullptr, 0);
+    x.WaitGone("e2e drag source");
+}
+
 struct SaveCase {
     // The key that picks the filter in the list: "j" the label that starts with JPEG, "Home"
     // the first, the bitmap filter.
@@ -200,19 +227,10 @@ TEST(Files, SaveReopenAndDrop) {
 
     // Three files dragged from another program and dropped on the picture: the first opens,
     // and the window takes its size.
-    const pid_t source = e2e::Spawn({e2e::DragSourcePath(), "1100", "60", folder.Path("other.bmp"),
-                                     folder.Path("pic.bmp"), folder.Path("out/photo.jpg")},
-                                    {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"}, {},
-                                    folder.Path("dragsource.log"));
-    const Win from = x.WaitWindow("e2e drag source");
-    x.Move(from.x + 40, from.y + 40);
-    x.Down();
-    // The drag follows the pointer in steps, as a hand moves it.
-    for (int i = 1; i <= 20; ++i) {
-        x.Move(from.x + 40 + (100 - from.x - 40) * i / 20, from.y + 40 + (100 - from.y - 40) * i / 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    x.Up();
+    const pid_t source = DragOnto(x, folder,
+                                  {folder.Path("other.bmp"), folder.Path("pic.bmp"),
+                                   folder.Path("out/photo.jpg")},
+                                  100, 100);
     x.WaitWindow(title + folder.Path("other.bmp"));
     x.WaitShows(s.main.x, s.main.y, other, "dropped picture");
     EXPECT_TRUE(x.WaitUntil([&] {
@@ -221,8 +239,76 @@ TEST(Files, SaveReopenAndDrop) {
     })) << "the window did not take the dropped picture's size";
     EXPECT_TRUE(x.WaitUntil([&] { return folder.ReadFile("dragsource.log").find("dropped") != std::string::npos; }))
         << "the drop was not accepted: " << folder.ReadFile("dragsource.log");
-    kill(source, SIGKILL);
-    waitpid(source, nullptr, 0);
+    EndDrag(x, source);
+    EXPECT_EQ(s.Exit(), 0);
+}
+
+// Dropped files that open nothing say why, and the caption keeps naming the picture on
+// screen; a picture named in Shift-JIS bytes (copied from a Windows archive) opens from the
+// open dialog and dropped, its name readable in the caption.
+TEST(Files, DroppedFilesThatFailSayWhyAndForeignNamesRead) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 600, 560);
+    const plm::Surface picture = e2e::TestPicture(320, 240, 7);
+    const plm::Surface foreign = e2e::TestPicture(200, 150, 8);
+    folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
+    folder.WriteFile("junk.jpg", "\xFF\xD8\xFF\xE0 not a picture");
+    folder.WriteFile("\x95\x5C\x8E\x86.bmp", e2e::EncodeBmp24(foreign));  // 表紙.bmp
+    const std::string title = "ぽるめら - " + folder.Path("pic.bmp");
+    // The references first: their windows take the focus while they stand.
+    const struct {
+        const char* file;
+        plm::Surface says;
+    } failures[] = {
+        {"gone.bmp", e2e::MessageReference(x, "「" + folder.Path("gone.bmp") + "」が見つかりません")},
+        {"junk.jpg", e2e::MessageReference(x, "開けないファイル形式です")},
+    };
+    e2e::Session s(x, folder, {folder.Path("pic.bmp")}, title);
+
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.file);
+        const pid_t source = DragOnto(x, folder, {folder.Path(f.file)}, 100, 100);
+        const Win box = x.WaitWindow("警告");
+        const plm::Surface& says = f.says;
+        EXPECT_EQ(box.w, says.Width());
+        EXPECT_EQ(box.h, says.Height());
+        x.WaitShows(box.x, box.y, says, "message");
+        x.WaitFocus(box);
+        x.Key("Return");
+        EXPECT_TRUE(x.WaitGone("警告"));
+        EndDrag(x, source);
+        EXPECT_TRUE(x.Find(title).has_value()) << x.Screenshot("caption after a failed drop");
+        x.WaitShows(s.main.x, s.main.y, picture, std::string("picture kept after ") + f.file);
+    }
+
+    // Dropped.
+    const pid_t source = DragOnto(x, folder, {folder.Path("\x95\x5C\x8E\x86.bmp")}, 100, 100);
+    x.WaitWindow("ぽるめら - " + folder.Path("表紙.bmp"));
+    x.WaitShows(s.main.x, s.main.y, foreign, "picture of the Shift-JIS name, dropped");
+    EndDrag(x, source);
+
+    // Qt's open dialog lists no name it cannot decode, but it starts at the picture by the
+    // name the caption shows, and confirming that name opens the picture again (over a stroke,
+    // so that the open shows).
+    const Win p = s.palette;
+    x.Click(p.x + pal::CellX(0), p.y + pal::kCellY);
+    x.Click(s.main.x + 100, s.main.y + 75);
+    x.Click(p.x + pal::CellX(0), p.y + pal::kCellY);  // no preview over what is compared
+    EXPECT_TRUE(x.WaitUntil([&] { return !(x.Grab(s.main.x, s.main.y, 200, 150) == foreign); }))
+        << "no stroke on the screen; " << x.Screenshot("stroke");
+    x.Click(p.x + pal::kOpenX, p.y + pal::kOpenY);
+    const Win question = x.WaitWindow("確認");
+    x.WaitFocus(question);
+    x.Key("n");
+    const Dialog d{x.WaitWindow("画像ファイルを開く")};
+    x.WaitFocus(d.w);
+    x.WaitStill(d.w);
+    x.Key("Return");
+    x.WaitGone("画像ファイルを開く");
+    x.WaitShows(s.main.x, s.main.y, foreign, "picture of the Shift-JIS name, from the dialog");
+    EXPECT_FALSE(x.Find("警告").has_value()) << x.Screenshot("message after the dialog");
+    EXPECT_TRUE(x.Find("ぽるめら - " + folder.Path("表紙.bmp")).has_value());
     EXPECT_EQ(s.Exit(), 0);
 }
 

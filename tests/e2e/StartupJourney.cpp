@@ -40,7 +40,6 @@ TEST(Startup, OpensThePictureAndTheWindowsWherePlaced) {
     const StartCase cases[] = {
         {"no picture", nullptr, false},
         {"a picture", "pic.bmp", true},
-        {"a missing picture", "gone.bmp", false},
     };
     e2e::XServer x;
     for (const StartCase& c : cases) {
@@ -130,6 +129,41 @@ TEST(Startup, PluginSetsBecomePagesInNameOrder) {
     x.Click(p.x + e2e::pal::kPrevX, p.y + e2e::pal::kPrevY);
     shows(3, "back to the last page");
     EXPECT_EQ(s.Exit(), 0);
+}
+
+// A missing picture named on the command line is reported by name, and the caption names no
+// picture; a picture named in Shift-JIS bytes opens with its name readable in the caption.
+TEST(Startup, MissingPictureIsReportedAndForeignNamesRead) {
+    e2e::XServer x;
+    {
+        e2e::ProgramFolder folder;
+        folder.WritePlacement(16, 24, 600, 400, 700, 600);
+        // The reference first: its window takes the focus while it stands.
+        const plm::Surface says =
+            e2e::MessageReference(x, "「" + folder.Path("gone.bmp") + "」が見つかりません");
+        e2e::Program app(x, folder, {folder.Path("gone.bmp")});
+        const Win box = x.WaitWindow("警告");
+        EXPECT_EQ(box.w, says.Width());
+        EXPECT_EQ(box.h, says.Height());
+        x.WaitShows(box.x, box.y, says, "message");
+        x.WaitFocus(box);
+        x.Key("Return");
+        const Win main = x.WaitWindow(kTitle + " - ");
+        x.WaitGone("バージョン情報");
+        x.WaitShows(main.x, main.y, Filled(480, 320, 0), "black canvas");
+        x.ContextMenuItem(main, 'x');
+        EXPECT_EQ(app.WaitExit(), 0);
+    }
+    {
+        e2e::ProgramFolder folder;
+        folder.WritePlacement(16, 24, 600, 400, 700, 600);
+        const plm::Surface picture = e2e::TestPicture(200, 150, 9);
+        folder.WriteFile("\x95\x5C\x8E\x86.bmp", e2e::EncodeBmp24(picture));  // 表紙.bmp
+        e2e::Session s(x, folder, {folder.Path("\x95\x5C\x8E\x86.bmp")},
+                       kTitle + " - " + folder.Path("表紙.bmp"));
+        x.WaitShows(s.Main().x, s.Main().y, picture, "picture of the Shift-JIS name");
+        EXPECT_EQ(s.Exit(), 0);
+    }
 }
 
 struct FailCase {

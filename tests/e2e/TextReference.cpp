@@ -2,13 +2,34 @@
 // label on a white ground, in black, in the Japanese Gothic the program asks for, on the same
 // display. A journey compares the program's label with this window pixel for pixel.
 // Usage: e2e_textref X Y PIXELS TEXT   (the window "e2e text reference" at (X, Y))
+//        e2e_textref --message TEXT     (a message box with an OK button, as the program
+//                                        shows one: its font, its Japanese translation of Qt)
 #include <QApplication>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
 
 #include <cstdlib>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--message") {
+        QTranslator translator;
+        if (translator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QApplication::installTranslator(&translator);
+        }
+        QFont font;
+        font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                          QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                          QStringLiteral("VL PGothic")});
+        font.setPixelSize(12);
+        QApplication::setFont(font);
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("e2e text reference"),
+                        QString::fromUtf8(argv[2]), QMessageBox::Ok);
+        return box.exec();
+    }
     if (argc < 5) return 2;
     QLabel label;
     label.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

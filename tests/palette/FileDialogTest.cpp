@@ -143,7 +143,7 @@ protected:
 };
 
 TEST_F(RealDialogs, OpenDialogLabelsAndWhatEachFilterLists) {
-    form.OpenDialog.FileName = InDir("a.jpg");
+    form.Dialogs().StartOpenAt(InDir("a.jpg"));
     QStringList labels;
     std::vector<QStringList> listed;
     WhenDialogUp([&](const DialogParts& p) {
@@ -157,7 +157,7 @@ TEST_F(RealDialogs, OpenDialogLabelsAndWhatEachFilterLists) {
         }
         p.dialog->reject();
     });
-    EXPECT_FALSE(prompts.RunFileDialog(nullptr, form.OpenDialog));
+    EXPECT_FALSE(form.Dialogs().ChooseOpen(prompts, nullptr));
     EXPECT_EQ(labels, (QStringList{QStringLiteral("ビットマップイメージ(*.bmp)"),
                                    QStringLiteral("JPEGイメージ(*.jpg;*.jpeg)"),
                                    QStringLiteral("全てのファイル"),
@@ -186,10 +186,10 @@ TEST_F(RealDialogs, SaveDialogKeepsTheTypedNameWhateverFilterIsPicked) {
         {"photo2.png", 2, "photo2.png.jpg"},
     };
     QString requested;
-    form.OnSaveRequest = [&](TToolForm& f) { requested = f.SaveDialog.FileName; };
+    form.OnSaveRequest = [&](TToolForm& f) { requested = f.Dialogs().Save().FileName; };
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.typed + std::string(" with filter ") + std::to_string(c.filter));
-        form.SaveDialog.FileName = InDir("start.jpg");
+        form.Dialogs().StartSaveAt(InDir("start.jpg"));
         requested.clear();
         QStringList labels;
         WhenDialogUp([&](const DialogParts& p) {
@@ -210,7 +210,7 @@ TEST_F(RealDialogs, SaveDialogKeepsTheTypedNameWhateverFilterIsPicked) {
                                        QStringLiteral("JPEGイメージ(*.jpg;*.jpeg)"),
                                        QStringLiteral("PNGイメージ(*.png)")}));
         EXPECT_EQ(requested, InDir(c.written));
-        EXPECT_EQ(form.SaveDialog.FilterIndex, c.filter);
+        EXPECT_EQ(form.Dialogs().Save().FilterIndex, c.filter);
     }
 }
 
@@ -223,8 +223,7 @@ TEST_F(RealDialogs, ReplacingAFileAsksOnceAndNoShowsTheDialogAgain) {
     // Typed with its extension, and without it (the JPEG filter adds it).
     for (const char* typed : {"a.jpg", "a"}) {
         SCOPED_TRACE(typed);
-        form.SaveDialog.FileName = InDir("start.jpg");
-        form.SaveDialog.FilterIndex = 2;
+        form.Dialogs().StartSaveAt(InDir("start.jpg"), 2);
         QString asked, typedAgain;
         bool dialogShownWithQuestion = true, onlyYesNo = false, noByDefault = false;
         WhenDialogUp([&](const DialogParts& p) {
@@ -277,7 +276,7 @@ TEST_F(RealDialogs, NeverStartsInTheKernelsFolders) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName.toStdString());
-        plm::FileDialog d = form.SaveDialog;
+        plm::FileDialog d = form.Dialogs().Save();
         d.FileName = c.fileName;
         QString folder;
         WhenDialogUp([&](const DialogParts& p) {

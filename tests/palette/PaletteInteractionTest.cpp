@@ -267,27 +267,27 @@ TEST_F(PaletteInput, OpenButtonRaisesOpenRequestOnRelease) {
 }
 
 TEST_F(PaletteInput, DialogsAsSetUp) {
-    EXPECT_EQ(form.OpenDialog.Title, QStringLiteral("画像ファイルを開く"));
-    EXPECT_EQ(form.OpenDialog.Filter,
+    EXPECT_EQ(form.Dialogs().Open().Title, QStringLiteral("画像ファイルを開く"));
+    EXPECT_EQ(form.Dialogs().Open().Filter,
               QStringLiteral("ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
                              "全てのファイル|*.jpg;*.jpeg;*.bmp;*.png|PNGイメージ(*.png)|*.png"));
-    EXPECT_EQ(form.OpenDialog.NameFilters().size(), 4);
-    EXPECT_EQ(form.OpenDialog.FilterIndex, 3);
-    EXPECT_FALSE(form.OpenDialog.IsSave);
-    EXPECT_EQ(form.SaveDialog.Title, QStringLiteral("画像ファイルを保存する"));
-    EXPECT_EQ(form.SaveDialog.Filter,
+    EXPECT_EQ(form.Dialogs().Open().NameFilters().size(), 4);
+    EXPECT_EQ(form.Dialogs().Open().FilterIndex, 3);
+    EXPECT_FALSE(form.Dialogs().Open().IsSave);
+    EXPECT_EQ(form.Dialogs().Save().Title, QStringLiteral("画像ファイルを保存する"));
+    EXPECT_EQ(form.Dialogs().Save().Filter,
               QStringLiteral(
                   "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
                   "PNGイメージ(*.png)|*.png"));
-    EXPECT_EQ(form.SaveDialog.FilterIndex, 2);
-    EXPECT_TRUE(form.SaveDialog.IsSave);
+    EXPECT_EQ(form.Dialogs().Save().FilterIndex, 2);
+    EXPECT_TRUE(form.Dialogs().Save().IsSave);
 }
 
 struct SaveCase {
     bool confirm;
     int filter;
     const char* chosen;
-    const char* expected;  // SaveDialog.FileName afterwards
+    const char* expected;  // Dialogs().Save().FileName afterwards
 };
 
 TEST_F(PaletteInput, SaveButtonRunsTheDialogAndRaisesOnlyWhenConfirmed) {
@@ -301,7 +301,7 @@ TEST_F(PaletteInput, SaveButtonRunsTheDialogAndRaisesOnlyWhenConfirmed) {
         {false, 1, "/tmp/cancelled", "/tmp/写真.jpg"},
     };
     std::vector<QString> saved;
-    form.OnSaveRequest = [&](TToolForm& f) { saved.push_back(f.SaveDialog.FileName); };
+    form.OnSaveRequest = [&](TToolForm& f) { saved.push_back(f.Dialogs().Save().FileName); };
     int confirmed = 0;
     for (const SaveCase& c : cases) {
         prompts.dialogs.push_back([c](plm::FileDialog& d) {
@@ -313,7 +313,7 @@ TEST_F(PaletteInput, SaveButtonRunsTheDialogAndRaisesOnlyWhenConfirmed) {
         ClickRegion(SaveRegion);
         if (c.confirm) ++confirmed;
         ASSERT_EQ(saved.size(), static_cast<std::size_t>(confirmed)) << c.chosen;
-        EXPECT_EQ(form.SaveDialog.FileName, QString::fromUtf8(c.expected)) << c.chosen;
+        EXPECT_EQ(form.Dialogs().Save().FileName, QString::fromUtf8(c.expected)) << c.chosen;
         if (c.confirm) {
             EXPECT_EQ(saved.back(), QString::fromUtf8(c.expected));
         }

@@ -1,0 +1,60 @@
+#include "palette/PictureDialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <string>
+
+#include "picturefiles/SaveExtension.h"
+
+namespace {
+
+// Something other than a folder is there (a link too, even one that leads nowhere).
+bool WouldReplace(const QString& path) {
+    std::error_code ec;
+    const std::filesystem::path p(QFile::encodeName(path).toStdString());
+    if (!std::filesystem::exists(std::filesystem::symlink_status(p, ec))) return false;
+    return !std::filesystem::is_directory(p, ec);
+}
+
+}  // namespace
+
+PictureDialogs::PictureDialogs() {
+    open_.Title = QStringLiteral("画像ファイルを開く");
+    open_.Filter = QStringLiteral(
+        "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
+        "全てのファイル|*.jpg;*.jpeg;*.bmp;*.png|PNGイメージ(*.png)|*.png");
+    open_.FilterIndex = 3;
+    save_.Title = QStringLiteral("画像ファイルを保存する");
+    save_.Filter =
+        QStringLiteral("ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
+                       "PNGイメージ(*.png)|*.png");
+    save_.FilterIndex = 2;
+    save_.IsSave = true;
+}
+
+std::optional<QString> PictureDialogs::ChooseOpen(plm::Prompts& prompts, QWidget* parent) {
+    if (!prompts.RunFileDialog(parent, open_)) return std::nullopt;
+    return open_.FileName;
+}
+
+std::optional<QString> PictureDialogs::ChooseSave(
+    plm::Prompts& prompts, QWidget* parent, QWidget* questionParent,
+    const std::function<QString(const QString& path)>& replaceNote) {
+    for (;;) {
+        if (!prompts.RunFileDialog(parent, save_)) return std::nullopt;
+        const QString typed = save_.FileName;
+        save_.FileName =
+            QString::fromStdString(CorrectSaveExtension(typed.toStdString(), save_.FilterIndex));
+        if (!WouldReplace(save_.FileName)) return save_.FileName;
+        QString text = QStringLiteral("「") + QFileInfo(save_.FileName).fileName() +
+                       QStringLiteral("」は既にあります。置き換えますか？");
+        const QString note = replaceNote ? replaceNote(save_.FileName) : QString();
+        if (!note.isEmpty()) text += QLatin1Char('\n') + note;
+        if (prompts.YesNo(questionParent, text, QStringLiteral("保存の確認")) == plm::Answer::Yes) {
+            return save_.FileName;
+        }
+        save_.FileName = typed;
+    }
+}
