@@ -355,6 +355,9 @@ bool TMainForm::AskSave() {
                 ReportGeneralError(prompts_, e.what());
                 return false;
             }
+            // The strokes are in the file now: an open that then fails or is cancelled
+            // leaves nothing unsaved to ask about.
+            canvas_->Modified = false;
             return true;
         }
         case plm::Answer::No:

@@ -378,6 +378,22 @@ TEST_F(Commands, CancelledOpenDialogKeepsTheStrokeUnsavedWithHistoryReset) {
     EXPECT_EQ(prompts.shown.size(), 2u);
 }
 
+// Yes to the question and a name: the strokes are saved, so once the dialog is cancelled
+// there is nothing left to ask about at the exit.
+TEST_F(Commands, SavedThenCancelledOpenLeavesNothingUnsaved) {
+    Stroke(50, 50);
+    const plm::Surface stroked = Current();
+    prompts.answers = {Answer::Yes};
+    prompts.dialogs = {Choose(appDir + "saved.bmp", 1), CancelDialog()};
+    main->OpenPictureDialog();
+    ASSERT_EQ(prompts.dialogsRun.size(), 2u);
+    EXPECT_EQ(plm::ReadBitmapFile((appDir + "saved.bmp").toStdString()), stroked);
+    EXPECT_EQ(Current(), stroked);
+    EXPECT_FALSE(main->Modified());
+    EXPECT_TRUE(main->QueryEnd());
+    EXPECT_EQ(prompts.shown.size(), 1u);  // the one question, none at the exit
+}
+
 TEST_F(Commands, OpenDialogConfirmedOpensWithoutAskingAgain) {
     Stroke(50, 50);
     prompts.answers = {Answer::No};
