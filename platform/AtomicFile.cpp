@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <random>
 
 #include "platform/Errors.h"
+#include "platform/FileAttributes.h"
 #include "platform/SaveRecovery.h"
 #include "platform/SystemErrorText.h"
 
@@ -119,77 +119,6 @@ std::string Absolute(const std::string& path) {
     }
     cwd.resize(std::strlen(cwd.c_str()));
     return cwd + (cwd == "/" ? "" : "/") + path;
-}
-
-// An extended attribute: a user's "user.*" entry, or an access control list
-// (system.posix_acl_access), which the mode bits alone do not give back.
-struct Attribute {
-    std::string name;
-    std::string value;
-};
-
-// The names listed by list(buffer, size), as listxattr gives them; false with errno set.
-template <typename List>
-bool AttributeNames(const List& list, std::vector<std::string>& names) {
-    names.clear();
-    for (;;) {
-        const ssize_t size = list(nullptr, 0);
-        if (size < 0) return false;
-        std::string all(static_cast<std::size_t>(size), '\0');
-        const ssize_t n = list(all.data(), all.size());
-        if (n < 0 && errno == ERANGE) continue;  // grew meanwhile
-        if (n < 0) return false;
-        all.resize(static_cast<std::size_t>(n));
-        for (std::size_t at = 0; at < all.size();) {
-            names.emplace_back(all.c_str() + at);
-            at += names.back().size() + 1;
-        }
-        return true;
-    }
-}
-
-// The old file's attributes; false when they cannot be read. A file system without them has
-// none.
-bool ReadAttributes(const std::string& path, std::vector<Attribute>& out) {
-    std::vector<std::string> names;
-    if (!AttributeNames([&](char* b, std::size_t n) { return ::listxattr(path.c_str(), b, n); },
-                        names)) {
-        return errno == ENOTSUP;
-    }
-    out.clear();
-    for (const std::string& name : names) {
-        for (;;) {
-            const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
-            if (size < 0) return false;
-            std::string value(static_cast<std::size_t>(size), '\0');
-            const ssize_t n = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
-            if (n < 0 && errno == ERANGE) continue;
-            if (n < 0) return false;
-            value.resize(static_cast<std::size_t>(n));
-            out.push_back({name, std::move(value)});
-            break;
-        }
-    }
-    return true;
-}
-
-// Gives the new file exactly the old one's attributes: those it inherited from the folder (a
-// default ACL) go. False when one cannot be set or removed here.
-bool CopyAttributes(int fd, const std::vector<Attribute>& attributes) {
-    std::vector<std::string> inherited;
-    if (!AttributeNames([&](char* b, std::size_t n) { return ::flistxattr(fd, b, n); },
-                        inherited)) {
-        return errno == ENOTSUP && attributes.empty();
-    }
-    for (const std::string& name : inherited) {
-        bool kept = false;
-        for (const Attribute& a : attributes) kept = kept || a.name == name;
-        if (!kept && ::fremovexattr(fd, name.c_str()) != 0) return false;
-    }
-    for (const Attribute& a : attributes) {
-        if (::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0) return false;
-    }
-    return true;
 }
 
 // Best effort, for entries whose loss only leaves a file to tidy.
@@ -523,10 +452,6 @@ std::string Reason(const std::string& path, int err) {
     return WriteErrorReason(err);
 }
 
-[[noreturn]] void FailRead(const std::string& path, int err) {
-    throw FileError(ReadFailureText(path, err));
-}
-
 }  // namespace
 
 std::string SaveFailureText(const std::string& path, int err) {
@@ -552,80 +477,6 @@ void AtomicFile::Write(const std::string& path, std::span<const uint8_t> bytes) 
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
     AtomicFile().Write(path, bytes);
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) FailRead(path, errno);
-    std::vector<uint8_t> data;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        data.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    uint8_t buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            FailRead(path, err);
-        }
-        if (n == 0) break;
-        data.insert(data.end(), buf, buf + n);
-    }
-    ::close(fd);
-    return data;
-}
-
-std::vector<uint8_t> ReadSmallRegularFile(const std::string& path, std::size_t maxBytes) {
-    const auto judge = [&](const struct stat& st) {
-        if (S_ISDIR(st.st_mode)) throw FileError("「" + path + "」はフォルダーです");
-        if (!S_ISREG(st.st_mode)) throw FileError("「" + path + "」は普通のファイルではありません");
-        if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-            throw FileError("「" + path + "」は大きすぎます (" + std::to_string(st.st_size) +
-                            " バイト、上限は " + std::to_string(maxBytes) + " バイト)");
-        }
-    };
-    // Judged before opening, so that no device is opened at all; again on what was opened, in
-    // case the name was replaced in between. O_NONBLOCK keeps a FIFO swapped in from waiting
-    // for a writer.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) FailRead(path, errno);
-    judge(st);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) FailRead(path, errno);
-    std::vector<uint8_t> data;
-    try {
-        if (::fstat(fd, &st) != 0) FailRead(path, errno);
-        judge(st);
-        // One byte more than allowed tells a file that grew from one that did not.
-        data.resize(static_cast<std::size_t>(st.st_size) < maxBytes
-                        ? static_cast<std::size_t>(st.st_size) + 1
-                        : maxBytes + 1);
-        std::size_t got = 0;
-        while (got < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                FailRead(path, errno);
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-            // Grown past its size: keep reading only up to the bound.
-            if (got == data.size() && got <= maxBytes) data.resize(std::min(got * 2, maxBytes + 1));
-        }
-        if (got > maxBytes) {
-            throw FileError("「" + path + "」は大きすぎます (上限は " + std::to_string(maxBytes) +
-                            " バイト)");
-        }
-        data.resize(got);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    return data;
 }
 
 }  // namespace plm

@@ -61,13 +61,4 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 std::string SaveFailureText(const std::string& path, int err);
 std::string SaveFailureText(const std::string& path, const std::string& reason);
 
-// The whole file; throws FileError.
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
-
-// A small file the program reads whole (plm.cfg, a plug-in description): only a regular file
-// (a link to one included) of at most maxBytes. A FIFO, a device, a folder or a larger file
-// throws FileError without being read (a FIFO is not even waited on), as does a file that
-// grows past maxBytes while it is read.
-std::vector<uint8_t> ReadSmallRegularFile(const std::string& path, std::size_t maxBytes);
-
 }  // namespace plm

@@ -14,6 +14,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
+#include "platform/FileReading.h"
 
 namespace plm {
 

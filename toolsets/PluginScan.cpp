@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "picturefiles/Bitmap.h"
-#include "platform/AtomicFile.h"
+#include "platform/FileReading.h"
 #include "platform/IniFile.h"
 
 namespace fs = std::filesystem;

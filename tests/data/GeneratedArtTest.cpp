@@ -10,7 +10,7 @@
 #include <string>
 
 #include "picturefiles/Bitmap.h"
-#include "platform/AtomicFile.h"
+#include "platform/FileReading.h"
 #include "stamp/PictureCollection.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "picturefiles/Bitmap.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileReading.h"
 
 namespace {
 

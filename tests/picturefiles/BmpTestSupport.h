@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/AtomicFile.h"
+#include "platform/FileReading.h"
 
 namespace bmptest {
 

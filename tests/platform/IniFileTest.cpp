@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
+#include "platform/FileReading.h"
 #include "platform/IniFile.h"
 #include "tests/support/TempDir.h"
 

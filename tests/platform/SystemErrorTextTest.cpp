@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
+#include "platform/FileReading.h"
 #include "platform/SystemErrorText.h"
 
 namespace {
