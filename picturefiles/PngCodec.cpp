@@ -174,26 +174,10 @@ uint64_t ImageDataBytes(uint64_t width, uint64_t height, unsigned bitsPerPixel, 
     return total;
 }
 
-plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullptr) {
+// The converter for the picture's colour type, with its palette or its transparent value.
+Converter ReadConverter(Reader& r, int colorType, int bits) {
     png_structp png = r.png;
     png_infop info = r.info;
-    png_uint_32 width = 0, height = 0;
-    int bits = 0, colorType = 0, interlace = 0;
-    r.Run([&] {
-        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, IgnoredChunks, IgnoredChunkCount);
-        png_read_info(png, info);
-        png_get_IHDR(png, info, &width, &height, &bits, &colorType, &interlace, nullptr, nullptr);
-    });
-    // libpng refuses sides over 2^31 - 1 (and, by default, over a million pixels).
-    const NearestStretch stretch(static_cast<int>(width), static_cast<int>(height));
-    if (uprightSize) *uprightSize = stretch.SourceSize();
-    const uint64_t work = ImageDataBytes(width, height, png_get_channels(png, info) * bits,
-                                         interlace != PNG_INTERLACE_NONE);
-    if (work > MaxPngImageBytes) {
-        throw plm::PictureTooLargeError("PNG file claims " + std::to_string(work >> 20) +
-                                        " MiB of image data, more than may be decoded");
-    }
-
     Converter convert;
     convert.colorType = colorType;
     convert.bits = bits;
@@ -216,45 +200,80 @@ plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullp
         }
         png_read_update_info(png, info);
     });
+    return convert;
+}
 
-    const std::size_t rowBytes = png_get_rowbytes(png, info);
-    // Our row, and libpng's two (the row and the one above, for unfiltering) and its inflater.
-    CheckPictureFits(stretch.OutputSize(), 3 * uint64_t{rowBytes} + (uint64_t{1} << 16), budget);
-    plm::Surface out = stretch.MakeOutput();
-    std::vector<uint8_t> row(rowBytes);
+// The rows of a picture without interlacing. They come in order; after the last row taken,
+// the rest of the file is not needed.
+void ReadRowsInOrder(Reader& r, const NearestStretch& stretch, const Converter& convert,
+                     std::vector<uint8_t>& row, int bits, plm::Surface& out) {
     const png_bytep rowData = row.data();
     const Samples samples{row.data(), bits};
-
-    if (interlace == PNG_INTERLACE_NONE) {
-        // Rows come in order; after the last row taken, the rest of the file is not needed.
-        png_uint_32 y = 0;
-        for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
-            const auto wanted = static_cast<png_uint_32>(stretch.NeededRow(k));
-            r.Run([&] {
-                for (; y <= wanted; ++y) png_read_row(png, rowData, nullptr);
-            });
-            stretch.PutRowColumns(k, out, 0, 1, [&](int c) {
-                return convert(samples, static_cast<std::size_t>(c));
-            });
-        }
-        return out;
+    png_uint_32 y = 0;
+    for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
+        const auto wanted = static_cast<png_uint_32>(stretch.NeededRow(k));
+        r.Run([&] {
+            for (; y <= wanted; ++y) png_read_row(r.png, rowData, nullptr);
+        });
+        stretch.PutRowColumns(k, out, 0, 1, [&](int c) {
+            return convert(samples, static_cast<std::size_t>(c));
+        });
     }
+}
 
-    // Adam7: seven passes over the picture, each holding every pixel of a sub-grid. libpng
-    // skips the passes that hold no pixel, and gives each pass row its own pixels only.
+// Adam7: seven passes over the picture, each holding every pixel of a sub-grid. libpng
+// skips the passes that hold no pixel, and gives each pass row its own pixels only.
+void ReadAdam7Passes(Reader& r, png_uint_32 width, png_uint_32 height,
+                     const NearestStretch& stretch, const Converter& convert,
+                     std::vector<uint8_t>& row, int bits, plm::Surface& out) {
+    const png_bytep rowData = row.data();
+    const Samples samples{row.data(), bits};
     for (int pass = 0; pass < 7; ++pass) {
         const png_uint_32 passRows = PNG_PASS_ROWS(height, pass);
         if (PNG_PASS_COLS(width, pass) == 0 || passRows == 0) continue;
         const int start = static_cast<int>(PNG_PASS_START_COL(pass));
         const int shift = static_cast<int>(PNG_PASS_COL_SHIFT(pass));
         for (png_uint_32 pr = 0; pr < passRows; ++pr) {
-            r.Run([&] { png_read_row(png, rowData, nullptr); });
+            r.Run([&] { png_read_row(r.png, rowData, nullptr); });
             const int k = stretch.NeededIndexOf(static_cast<int>(PNG_ROW_FROM_PASS_ROW(pr, pass)));
             if (k < 0) continue;
             stretch.PutRowColumns(static_cast<std::size_t>(k), out, start, 1 << shift, [&](int c) {
                 return convert(samples, static_cast<std::size_t>(c >> shift));
             });
         }
+    }
+}
+
+plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullptr) {
+    png_structp png = r.png;
+    png_infop info = r.info;
+    png_uint_32 width = 0, height = 0;
+    int bits = 0, colorType = 0, interlace = 0;
+    r.Run([&] {
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, IgnoredChunks, IgnoredChunkCount);
+        png_read_info(png, info);
+        png_get_IHDR(png, info, &width, &height, &bits, &colorType, &interlace, nullptr, nullptr);
+    });
+    // libpng refuses sides over 2^31 - 1 (and, by default, over a million pixels).
+    const NearestStretch stretch(static_cast<int>(width), static_cast<int>(height));
+    if (uprightSize) *uprightSize = stretch.SourceSize();
+    const uint64_t work = ImageDataBytes(width, height, png_get_channels(png, info) * bits,
+                                         interlace != PNG_INTERLACE_NONE);
+    if (work > MaxPngImageBytes) {
+        throw plm::PictureTooLargeError("PNG file claims " + std::to_string(work >> 20) +
+                                        " MiB of image data, more than may be decoded");
+    }
+    const Converter convert = ReadConverter(r, colorType, bits);
+
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    // Our row, and libpng's two (the row and the one above, for unfiltering) and its inflater.
+    CheckPictureFits(stretch.OutputSize(), 3 * uint64_t{rowBytes} + (uint64_t{1} << 16), budget);
+    plm::Surface out = stretch.MakeOutput();
+    std::vector<uint8_t> row(rowBytes);
+    if (interlace == PNG_INTERLACE_NONE) {
+        ReadRowsInOrder(r, stretch, convert, row, bits, out);
+    } else {
+        ReadAdam7Passes(r, width, height, stretch, convert, row, bits, out);
     }
     return out;
 }

@@ -181,22 +181,73 @@ std::string PluginBaseName(const std::string& sourceFolder) {
     return name;
 }
 
-int RunPluginMaker(const std::vector<std::string>& args,
-                   const std::vector<PluginFolder>& startupFolders, std::ostream& out,
-                   std::ostream& err) {
-    const QuietQtMessages quiet;
-    bool force = false;
+namespace {
+
+// The paths given (the source folder, and the plug-in folder if given) and --force; no paths
+// when the arguments are not understood.
+std::vector<std::string> MakerPaths(const std::vector<std::string>& args, bool& force) {
+    force = false;
     std::vector<std::string> paths;
     for (const std::string& a : args) {
         if (a == "--force") {
             force = true;
         } else if (a.rfind("--", 0) == 0 || paths.size() == 2) {
-            paths.clear();
-            break;
+            return {};
         } else {
             paths.push_back(a);
         }
     }
+    return paths;
+}
+
+// The files, in the order they are put in place: the description last, so that the set
+// appears only once its bitmaps are there.
+std::vector<std::string> SetFileNames(const std::string& base) {
+    std::vector<std::string> names = {base + "-page.dat"};
+    for (int i = 1; i <= kSetSize; ++i) names.push_back(base + "-tool" + std::to_string(i) + ".dat");
+    names.push_back(base + ".plp");
+    return names;
+}
+
+// Adds the page, the six sheets and the description to writer; returns what is reported once
+// the set is in place.
+std::vector<std::string> AddSetFiles(SetWriter& writer, const fs::path& dir,
+                                     const std::vector<std::string>& names,
+                                     const std::string& base, const PluginSource& source) {
+    std::vector<std::string> written;
+    const auto add = [&](const std::string& name, const plm::Surface& picture) {
+        writer.Add(name, plm::EncodeBitmap(picture));
+        written.push_back((dir / name).string() + " (" + SizeText(picture) + ")");
+    };
+    plm::IniFile description;
+    const std::string section = "PLMPLUGIN";
+    add(names[0], MakePage(source));
+    description.WriteString(section, "D0", base + "-page");
+    for (int i = 0; i < kSetSize; ++i) {
+        const SourceTool& tool = source.tools[static_cast<std::size_t>(i)];
+        const std::string& name = names[static_cast<std::size_t>(i) + 1];
+        add(name, MakeSheet(tool, source.patternWidth, source.patternHeight));
+        const std::string n = std::to_string(i + 1);
+        description.WriteString(section, "D" + n, name.substr(0, name.size() - 4));
+        description.WriteInteger(section, "T" + n, tool.subtractive ? 1 : 0);
+        description.WriteInteger(section, "M" + n, tool.animated ? 1 : 0);
+        description.WriteInteger(section, "W" + n, source.patternWidth);
+        description.WriteInteger(section, "H" + n, source.patternHeight);
+    }
+    const std::string text = description.Serialize();
+    writer.Add(names.back(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    written.push_back((dir / names.back()).string());
+    return written;
+}
+
+}  // namespace
+
+int RunPluginMaker(const std::vector<std::string>& args,
+                   const std::vector<PluginFolder>& startupFolders, std::ostream& out,
+                   std::ostream& err) {
+    const QuietQtMessages quiet;
+    bool force = false;
+    const std::vector<std::string> paths = MakerPaths(args, force);
     if (paths.empty() || (paths.size() == 1 && startupFolders.empty())) {
         err << "使い方: porumera --make-plugin 元のフォルダー [プラグインのフォルダー] [--force]\n";
         return kMakerFailed;
@@ -220,12 +271,8 @@ int RunPluginMaker(const std::vector<std::string>& args,
         err << "警告: " << warning.toStdString() << "\n";
     }
 
-    // The files, in the order they are put in place: the description last, so that the set
-    // appears only once its bitmaps are there.
     const fs::path dir(output);
-    std::vector<std::string> names = {base + "-page.dat"};
-    for (int i = 1; i <= kSetSize; ++i) names.push_back(base + "-tool" + std::to_string(i) + ".dat");
-    names.push_back(base + ".plp");
+    const std::vector<std::string> names = SetFileNames(base);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
@@ -233,7 +280,7 @@ int RunPluginMaker(const std::vector<std::string>& args,
         return kMakerFailed;
     }
 
-    std::vector<std::string> written;  // what is reported once the set is in place
+    std::vector<std::string> written;
     try {
         SetWriter writer(output, force);
         // Links, dangling or not, count: the maker never writes through one.
@@ -245,28 +292,7 @@ int RunPluginMaker(const std::vector<std::string>& args,
             err << "\n";
             return kMakerFailed;
         }
-        const auto add = [&](const std::string& name, const plm::Surface& picture) {
-            writer.Add(name, plm::EncodeBitmap(picture));
-            written.push_back((dir / name).string() + " (" + SizeText(picture) + ")");
-        };
-        plm::IniFile description;
-        const std::string section = "PLMPLUGIN";
-        add(names[0], MakePage(source));
-        description.WriteString(section, "D0", base + "-page");
-        for (int i = 0; i < kSetSize; ++i) {
-            const SourceTool& tool = source.tools[static_cast<std::size_t>(i)];
-            const std::string& name = names[static_cast<std::size_t>(i) + 1];
-            add(name, MakeSheet(tool, source.patternWidth, source.patternHeight));
-            const std::string n = std::to_string(i + 1);
-            description.WriteString(section, "D" + n, name.substr(0, name.size() - 4));
-            description.WriteInteger(section, "T" + n, tool.subtractive ? 1 : 0);
-            description.WriteInteger(section, "M" + n, tool.animated ? 1 : 0);
-            description.WriteInteger(section, "W" + n, source.patternWidth);
-            description.WriteInteger(section, "H" + n, source.patternHeight);
-        }
-        const std::string text = description.Serialize();
-        writer.Add(names.back(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-        written.push_back((dir / names.back()).string());
+        written = AddSetFiles(writer, dir, names, base, source);
         writer.Commit();
     } catch (const plm::PlatformError& e) {
         err << "プラグインを書き出せません: " << e.what() << "\n"

@@ -37,6 +37,35 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// Adds one RGBA row to the sums of the boxes kx pixels wide it crosses: per box the sums of
+// colour × opacity (each 0 … 255²) and of opacity.
+void AddToBoxes(const png_byte* px, png_uint_32 width, png_uint_32 kx, uint64_t* sums) {
+    for (png_uint_32 x = 0; x < width; ++x, px += 4) {
+        uint64_t* s = &sums[std::size_t{x / kx} * 4];
+        s[0] += uint64_t{px[0]} * px[3];
+        s[1] += uint64_t{px[1]} * px[3];
+        s[2] += uint64_t{px[2]} * px[3];
+        s[3] += px[3];
+    }
+}
+
+// A complete row of boxes, `rows` rows high: their averages, rounded, premultiplied, put in
+// line; the sums start again from zero.
+void PutBoxRow(uint64_t rows, png_uint_32 width, png_uint_32 kx, png_uint_32 outW, uint64_t* sums,
+               QRgb* line) {
+    for (png_uint_32 bx = 0; bx < outW; ++bx) {
+        uint64_t* s = &sums[std::size_t{bx} * 4];
+        const uint64_t n = rows * (std::min(width, (bx + 1) * kx) - bx * kx);
+        const auto premultiplied = [&](uint64_t sum) {
+            return static_cast<unsigned>((sum + 255 * n / 2) / (255 * n));
+        };
+        line[bx] = qRgba(static_cast<int>(premultiplied(s[0])), static_cast<int>(premultiplied(s[1])),
+                         static_cast<int>(premultiplied(s[2])),
+                         static_cast<int>((s[3] + n / 2) / n));
+        s[0] = s[1] = s[2] = s[3] = 0;
+    }
+}
+
 }  // namespace
 
 QImage ReducePngWhileReading(const std::string& path, int minWidth, int minHeight, uint64_t budget) {
@@ -85,7 +114,7 @@ QImage ReducePngWhileReading(const std::string& path, int minWidth, int minHeigh
         return {};
     }
     std::vector<png_byte> row(rowBytes);
-    // Per box: the sums of colour × opacity (each 0 … 255²) and of opacity.
+    // Per box of a row of boxes: four sums (see AddToBoxes).
     std::vector<uint64_t> sums(std::size_t{outW} * 4);
     QImage out(static_cast<int>(outW), static_cast<int>(outH), QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) throw plm::DecodeError("out of memory");
@@ -95,29 +124,10 @@ QImage ReducePngWhileReading(const std::string& path, int minWidth, int minHeigh
     if (!Guarded(failure, [&] {
             for (png_uint_32 y = 0; y < height; ++y) {
                 png_read_row(png, row.data(), nullptr);
-                const png_byte* px = row.data();
-                for (png_uint_32 x = 0; x < width; ++x, px += 4) {
-                    uint64_t* s = &sums[std::size_t{x / kx} * 4];
-                    s[0] += uint64_t{px[0]} * px[3];
-                    s[1] += uint64_t{px[1]} * px[3];
-                    s[2] += uint64_t{px[2]} * px[3];
-                    s[3] += px[3];
-                }
+                AddToBoxes(row.data(), width, kx, sums.data());
                 if ((y + 1) % ky != 0 && y + 1 != height) continue;
-                // The box row is complete: its averages, rounded, premultiplied.
-                const uint64_t rows = y % ky + 1;
-                auto* line = reinterpret_cast<QRgb*>(bits + stride * (y / ky));
-                for (png_uint_32 bx = 0; bx < outW; ++bx) {
-                    uint64_t* s = &sums[std::size_t{bx} * 4];
-                    const uint64_t n = rows * (std::min(width, (bx + 1) * kx) - bx * kx);
-                    const auto premultiplied = [&](uint64_t sum) {
-                        return static_cast<unsigned>((sum + 255 * n / 2) / (255 * n));
-                    };
-                    line[bx] = qRgba(static_cast<int>(premultiplied(s[0])), static_cast<int>(premultiplied(s[1])),
-                                     static_cast<int>(premultiplied(s[2])),
-                                     static_cast<int>((s[3] + n / 2) / n));
-                    s[0] = s[1] = s[2] = s[3] = 0;
-                }
+                PutBoxRow(y % ky + 1, width, kx, outW, sums.data(),
+                          reinterpret_cast<QRgb*>(bits + stride * (y / ky)));
             }
         })) {
         throw plm::DecodeError("damaged");

@@ -329,14 +329,11 @@ PluginSet EvaluatePlugin(const std::string& pluginDir, const std::string& name, 
     return EvaluatePlugin(index, pluginDir, name, setCount, reading);
 }
 
-PluginSet EvaluatePlugin(PluginFolderIndex& index, const std::string& pluginDir,
-                         const std::string& name, int setCount, PluginReading reading,
-                         const std::function<void()>& beforeReading) {
-    PluginSet set;
-    set.Name = name;
-    const std::string descPath = pluginDir + name;
-    // A folder (or anything but a file) reads as a description without keys, and so does a
-    // file that cannot be read; the checker says why.
+namespace {
+
+// The description's keys. A folder (or anything but a file) reads as a description without
+// keys, and so does a file that cannot be read; the checker says why.
+plm::IniFile ReadDescription(const std::string& descPath, PluginSet& set) {
     plm::IniFile ini;
     if (IsRegularFile(descPath)) {
         try {
@@ -348,7 +345,12 @@ PluginSet EvaluatePlugin(PluginFolderIndex& index, const std::string& pluginDir,
             set.DescriptionError = Readable(e.what(), descPath);
         }
     }
+    return ini;
+}
 
+// Finds the seven files the description names; true when all of them exist.
+bool LocateFiles(PluginFolderIndex& index, const std::string& pluginDir, const plm::IniFile& ini,
+                 PluginSet& set) {
     bool allExist = true;
     for (int i = 0; i < kPluginFiles; ++i) {
         PluginFile& file = set.Files[i];
@@ -371,6 +373,10 @@ PluginSet EvaluatePlugin(PluginFolderIndex& index, const std::string& pluginDir,
         }
         allExist = allExist && file.Exists();
     }
+    return allExist;
+}
+
+void ReadToolKeys(const plm::IniFile& ini, PluginSet& set) {
     for (int p = 0; p < kSetSize; ++p) {
         PluginTool& tool = set.Tools[p];
         tool.SplitMasks = ini.ReadInteger(kSection, KeyOf('T', p + 1), 0);
@@ -378,21 +384,13 @@ PluginSet EvaluatePlugin(PluginFolderIndex& index, const std::string& pluginDir,
         tool.PatternWidth = ini.ReadInteger(kSection, KeyOf('W', p + 1), 200);
         tool.PatternHeight = ini.ReadInteger(kSection, KeyOf('H', p + 1), 200);
     }
+}
 
-    if (!allExist) {
-        set.Verdict = PluginVerdict::MissingFiles;
-    } else if (setCount >= kMaxSets) {
-        set.Verdict = PluginVerdict::SetLimit;
-    } else {
-        set.Verdict = PluginVerdict::Added;
-    }
-    if (set.Verdict != PluginVerdict::Added && reading == PluginReading::WhenAdding) return set;
-
-    // All seven are read before anything is committed, so a bad one leaves the table alone.
-    // Only the page's pixels are kept, and only for a set the scan adds; of a tool's sheet the
-    // table needs its size (the sheet is read again when drawn).
+// Reads every file that was found; true when all of them read. Only the page's pixels are
+// kept, and only for a set the scan adds; of a tool's sheet the table needs its size (the
+// sheet is read again when drawn).
+bool ReadFiles(PluginFolderIndex& index, PluginReading reading, PluginSet& set) {
     bool allRead = true;
-    if (beforeReading) beforeReading();
     for (int i = 0; i < kPluginFiles; ++i) {
         PluginFile& file = set.Files[i];
         if (file.State != PluginFileState::Found) continue;
@@ -409,6 +407,32 @@ PluginSet EvaluatePlugin(PluginFolderIndex& index, const std::string& pluginDir,
             allRead = false;
         }
     }
+    return allRead;
+}
+
+}  // namespace
+
+PluginSet EvaluatePlugin(PluginFolderIndex& index, const std::string& pluginDir,
+                         const std::string& name, int setCount, PluginReading reading,
+                         const std::function<void()>& beforeReading) {
+    PluginSet set;
+    set.Name = name;
+    const plm::IniFile ini = ReadDescription(pluginDir + name, set);
+    const bool allExist = LocateFiles(index, pluginDir, ini, set);
+    ReadToolKeys(ini, set);
+
+    if (!allExist) {
+        set.Verdict = PluginVerdict::MissingFiles;
+    } else if (setCount >= kMaxSets) {
+        set.Verdict = PluginVerdict::SetLimit;
+    } else {
+        set.Verdict = PluginVerdict::Added;
+    }
+    if (set.Verdict != PluginVerdict::Added && reading == PluginReading::WhenAdding) return set;
+
+    // All seven are read before anything is committed, so a bad one leaves the table alone.
+    if (beforeReading) beforeReading();
+    const bool allRead = ReadFiles(index, reading, set);
     if (set.Verdict == PluginVerdict::Added && !allRead)
         set.Verdict = PluginVerdict::UnreadableFiles;
     return set;
