@@ -108,6 +108,108 @@ T* Sized(std::vector<T>& v, std::size_t n) {
     return v.data();
 }
 
+// What the passes of one draw share once r is clipped to the destination and its columns are
+// mapped to the pattern's. Held by value in the loops below, so it stays in registers across
+// the kernels' indirect calls.
+struct Passes {
+    Surface* dst;
+    const Surface* src;
+    const Rect* sp;  // the subtractive pass's pattern, or the additive one's when it is absent
+    const Rect* ap;  // the additive pass's pattern, or the subtractive one's when it is absent
+    int64_t top;     // r.top
+    int64_t stepX, stepY;
+    int64_t x0, y0, y1;
+    int w;                // destination columns drawn
+    int groups;           // groups of eight of them
+    std::size_t padded;   // columns in the working rows, with room for a last group
+    const int32_t* cols;  // per destination column: its source column, less c0
+    int32_t c0;           // the first source column in use, from the pattern's left
+    int n;                // source columns in use
+    const kernels::Kernels* k;
+    int subScale, addScale;
+
+    const uint32_t* SubLine(int64_t row) const {
+        return src->Row(sp->top + static_cast<int>(row)) + sp->left + c0;
+    }
+    const uint32_t* AddLine(int64_t row) const {
+        return src->Row(ap->top + static_cast<int>(row)) + ap->left + c0;
+    }
+};
+
+// Drawn at its size or shrunk: every destination pixel has a source pixel of its own, so each
+// is prepared and blended in one pass with nothing stored between.
+void DrawAtSizeOrShrunk(const Passes q, Scratch& s) {
+    const kernels::Kernels& k = *q.k;
+    if (q.stepX != 65536 && k.prepareBlendCols != nullptr) {
+        const int rowCount = static_cast<int>(q.y1 - q.y0);
+        int32_t* rows = Sized(s.rows, static_cast<std::size_t>(rowCount));
+        for (int i = 0; i < rowCount; ++i) {
+            rows[i] = static_cast<int32_t>(((q.y0 + i - q.top) * q.stepY) >> 16);
+        }
+        k.prepareBlendCols(q.dst->Row(static_cast<int>(q.y0)) + q.x0, q.dst->Width(), q.SubLine(0),
+                           q.AddLine(0), q.src->Width(), rows, rowCount, q.cols, q.w, q.subScale,
+                           q.addScale);
+        return;
+    }
+    uint32_t* subSrc = Sized(s.subSrc, q.padded);
+    uint32_t* addSrc = Sized(s.addSrc, q.padded);
+    for (int64_t y = q.y0; y < q.y1; ++y) {
+        const int64_t row = ((y - q.top) * q.stepY) >> 16;
+        const uint32_t* sl = q.SubLine(row);
+        const uint32_t* al = q.AddLine(row);
+        uint32_t* d = q.dst->Row(static_cast<int>(y)) + q.x0;
+        if (q.stepX == 65536) {
+            k.prepareBlend(d, sl, al, q.w, q.subScale, q.addScale);
+        } else {
+            for (int i = 0; i < q.w; ++i) {
+                subSrc[i] = sl[q.cols[i]];
+                addSrc[i] = al[q.cols[i]];
+            }
+            k.prepareBlend(d, subSrc, addSrc, q.w, q.subScale, q.addScale);
+        }
+    }
+}
+
+// Enlarged: prepare each source column once per source row, then spread it over the
+// destination columns it covers; rows of an enlarged pattern repeat.
+void DrawEnlarged(const Passes q, Scratch& s) {
+    const kernels::Kernels& k = *q.k;
+    const bool spread = k.expandGroups != nullptr;
+    if (spread) {
+        // A step below one pixel keeps a group of eight destination columns within eight
+        // source columns.
+        int32_t* base = Sized(s.base, static_cast<std::size_t>(q.groups));
+        int32_t* idx = Sized(s.idx, static_cast<std::size_t>(q.groups) * 8);
+        for (int g = 0; g < q.groups; ++g) {
+            base[g] = q.cols[8 * g];
+            for (int j = 0; j < 8; ++j) idx[8 * g + j] = q.cols[8 * g + j] - base[g];
+        }
+    }
+    const std::size_t srcCount = static_cast<std::size_t>(q.n) + 8;
+    uint32_t* subSrc = Sized(s.subSrc, srcCount);
+    uint32_t* addSrc = Sized(s.addSrc, srcCount);
+    uint32_t* subRow = Sized(s.subRow, q.padded);
+    uint32_t* addRow = Sized(s.addRow, q.padded);
+    int64_t lastRow = -1;
+    for (int64_t y = q.y0; y < q.y1; ++y) {
+        const int64_t row = ((y - q.top) * q.stepY) >> 16;
+        if (row != lastRow) {
+            lastRow = row;
+            k.prepare(q.SubLine(row), q.AddLine(row), q.n, q.subScale, q.addScale, subSrc, addSrc);
+            if (spread) {
+                k.expandGroups(subSrc, s.base.data(), s.idx.data(), q.groups, subRow);
+                k.expandGroups(addSrc, s.base.data(), s.idx.data(), q.groups, addRow);
+            } else {
+                for (int i = 0; i < q.w; ++i) {
+                    subRow[i] = subSrc[q.cols[i]];
+                    addRow[i] = addSrc[q.cols[i]];
+                }
+            }
+        }
+        k.blend(q.dst->Row(static_cast<int>(y)) + q.x0, subRow, addRow, q.w);
+    }
+}
+
 // One destination pass over the clipped part of r. A pass with sub (add) null is absent;
 // present passes satisfy Drawable and have the same size, so they share steps and columns.
 void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* subP, int subAlpha,
@@ -133,87 +235,29 @@ void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* sub
     for (int i = 0; i < w; ++i) cols[i] -= c0;
     for (std::size_t i = w; i < padded; ++i) cols[i] = cols[w - 1];
 
-    const kernels::Kernels& k = kernels::ActiveKernels();
-    const int subScale = kernels::ScaleOf(subAlpha, subP != nullptr);
-    const int addScale = kernels::ScaleOf(addAlpha, addP != nullptr);
-    const Rect& sp = subP != nullptr ? *subP : p;
-    const Rect& ap = addP != nullptr ? *addP : p;
-    auto subLine = [&](int64_t row) {
-        return src.Row(sp.top + static_cast<int>(row)) + sp.left + c0;
-    };
-    auto addLine = [&](int64_t row) {
-        return src.Row(ap.top + static_cast<int>(row)) + ap.left + c0;
-    };
-
+    const Passes q{.dst = &dst,
+                   .src = &src,
+                   .sp = subP != nullptr ? subP : &p,
+                   .ap = addP != nullptr ? addP : &p,
+                   .top = r.top,
+                   .stepX = stepX,
+                   .stepY = stepY,
+                   .x0 = x0,
+                   .y0 = y0,
+                   .y1 = y1,
+                   .w = w,
+                   .groups = groups,
+                   .padded = padded,
+                   .cols = cols,
+                   .c0 = c0,
+                   .n = n,
+                   .k = &kernels::ActiveKernels(),
+                   .subScale = kernels::ScaleOf(subAlpha, subP != nullptr),
+                   .addScale = kernels::ScaleOf(addAlpha, addP != nullptr)};
     if (stepX >= 65536) {
-        // Drawn at its size or shrunk: every destination pixel has a source pixel of its own,
-        // so each is prepared and blended in one pass with nothing stored between.
-        if (stepX != 65536 && k.prepareBlendCols != nullptr) {
-            const int rowCount = static_cast<int>(y1 - y0);
-            int32_t* rows = Sized(s.rows, static_cast<std::size_t>(rowCount));
-            for (int i = 0; i < rowCount; ++i) {
-                rows[i] = static_cast<int32_t>(((y0 + i - r.top) * stepY) >> 16);
-            }
-            k.prepareBlendCols(dst.Row(static_cast<int>(y0)) + x0, dst.Width(), subLine(0),
-                               addLine(0), src.Width(), rows, rowCount, cols, w, subScale,
-                               addScale);
-            return;
-        }
-        uint32_t* subSrc = Sized(s.subSrc, padded);
-        uint32_t* addSrc = Sized(s.addSrc, padded);
-        for (int64_t y = y0; y < y1; ++y) {
-            const int64_t row = ((y - r.top) * stepY) >> 16;
-            const uint32_t* sl = subLine(row);
-            const uint32_t* al = addLine(row);
-            uint32_t* d = dst.Row(static_cast<int>(y)) + x0;
-            if (stepX == 65536) {
-                k.prepareBlend(d, sl, al, w, subScale, addScale);
-            } else {
-                for (int i = 0; i < w; ++i) {
-                    subSrc[i] = sl[cols[i]];
-                    addSrc[i] = al[cols[i]];
-                }
-                k.prepareBlend(d, subSrc, addSrc, w, subScale, addScale);
-            }
-        }
-        return;
-    }
-
-    // Enlarged: prepare each source column once per source row, then spread it over the
-    // destination columns it covers; rows of an enlarged pattern repeat.
-    const bool spread = k.expandGroups != nullptr;
-    if (spread) {
-        // A step below one pixel keeps a group of eight destination columns within eight
-        // source columns.
-        int32_t* base = Sized(s.base, static_cast<std::size_t>(groups));
-        int32_t* idx = Sized(s.idx, static_cast<std::size_t>(groups) * 8);
-        for (int g = 0; g < groups; ++g) {
-            base[g] = cols[8 * g];
-            for (int j = 0; j < 8; ++j) idx[8 * g + j] = cols[8 * g + j] - base[g];
-        }
-    }
-    const std::size_t srcCount = static_cast<std::size_t>(n) + 8;
-    uint32_t* subSrc = Sized(s.subSrc, srcCount);
-    uint32_t* addSrc = Sized(s.addSrc, srcCount);
-    uint32_t* subRow = Sized(s.subRow, padded);
-    uint32_t* addRow = Sized(s.addRow, padded);
-    int64_t lastRow = -1;
-    for (int64_t y = y0; y < y1; ++y) {
-        const int64_t row = ((y - r.top) * stepY) >> 16;
-        if (row != lastRow) {
-            lastRow = row;
-            k.prepare(subLine(row), addLine(row), n, subScale, addScale, subSrc, addSrc);
-            if (spread) {
-                k.expandGroups(subSrc, s.base.data(), s.idx.data(), groups, subRow);
-                k.expandGroups(addSrc, s.base.data(), s.idx.data(), groups, addRow);
-            } else {
-                for (int i = 0; i < w; ++i) {
-                    subRow[i] = subSrc[cols[i]];
-                    addRow[i] = addSrc[cols[i]];
-                }
-            }
-        }
-        k.blend(dst.Row(static_cast<int>(y)) + x0, subRow, addRow, w);
+        DrawAtSizeOrShrunk(q, s);
+    } else {
+        DrawEnlarged(q, s);
     }
 }
 
