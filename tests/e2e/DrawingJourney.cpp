@@ -16,31 +16,34 @@ namespace {
 using e2e::Win;
 namespace pal = e2e::pal;
 
-TEST(Drawing, StrokesMatchTheReferenceDraw) {
-    e2e::XServer x;
-    e2e::ProgramFolder folder;
-    folder.WritePlacement(0, 0, 480, 320, 600, 500);
-    const plm::Surface picture = e2e::TestPicture(480, 320, 11);
-    folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
-    e2e::Session s(x, folder, {folder.Path("pic.bmp")}, "ぽるめら - " + folder.Path("pic.bmp"));
-    const e2e::Sheets sheets(folder);
-    e2e::Canvas c(x, s, sheets, picture);
-    const Win p = s.palette;
-    const plm::Surface page0 = plm::ReadBitmapFile(folder.Path("dat/a0.dat"));
-    const plm::Surface page1 = plm::ReadBitmapFile(folder.Path("dat/b0.dat"));
-    auto cellShows = [&](int cell, const plm::Surface& page, bool selected) {
+// What the steps of the journey share: the program with its picture, and the pages of the
+// palette's two tool sets.
+struct Journey {
+    e2e::XServer& x;
+    e2e::Session& s;
+    e2e::Canvas& c;
+    plm::Surface page0, page1;
+
+    void CellShows(int cell, const plm::Surface& page, bool selected) {
+        const Win p = s.palette;
         plm::Surface icon(42, 40);
         plm::CopyRect(icon, 0, 0, page, {42 * cell, selected ? 40 : 0, 42 * cell + 42, selected ? 80 : 40});
         x.WaitShows(p.x + 42 + 48 * cell, p.y + 17, icon,
                     "cell " + std::to_string(cell) + (selected ? " selected" : " normal"));
-    };
+    }
+};
 
-    // Picking a tool marks its cell; moving over the picture activates the main window and
-    // shows the tool's last frame under the pointer.
+// Picking a tool marks its cell; moving over the picture activates the main window and
+// shows the tool's last frame under the pointer.
+void PickAToolAndPreview(Journey& j) {
+    e2e::XServer& x = j.x;
+    e2e::Session& s = j.s;
+    e2e::Canvas& c = j.c;
+    const Win p = j.s.palette;
     x.Click(p.x + pal::CellX(0), p.y + pal::kCellY);
     c.primary = 0;
-    cellShows(0, page0, true);
-    cellShows(1, page0, false);
+    j.CellShows(0, j.page0, true);
+    j.CellShows(1, j.page0, false);
     x.SetFocus(0);  // nobody has the focus
     ASSERT_TRUE(c.PreviewAt(150, 120, "preview"));
     EXPECT_TRUE(x.WaitUntil([&] { return x.Focus() == s.main.id; }, 3000)) << "main window not activated";
@@ -48,8 +51,12 @@ TEST(Drawing, StrokesMatchTheReferenceDraw) {
     // Losing the focus takes the preview away.
     x.SetFocus(s.palette.id);
     c.Shows(c.model, "preview gone on deactivation");
+}
 
-    // Held to its end: ticks show frames 0..6 in order, the last tick fixes frame 7.
+// Held to its end: ticks show frames 0..6 in order, the last tick fixes frame 7.
+void HeldStrokeShowsEveryFrame(Journey& j) {
+    e2e::XServer& x = j.x;
+    e2e::Canvas& c = j.c;
     ASSERT_TRUE(c.PreviewAt(151, 120, "preview before the held stroke"));
     {
         const plm::Surface preview = c.Screen();
@@ -75,12 +82,17 @@ TEST(Drawing, StrokesMatchTheReferenceDraw) {
         EXPECT_TRUE(ended && inOrder) << "last frame seen " << last << "; " << x.Screenshot("held stroke");
         c.model = frames[7];
     }
+}
 
-    // Released after the first tick shows: fixed one frame beyond the one shown (the tick
-    // advances after drawing). Variant 2 this time (frames 16..23). Let go 40 ms after the
-    // first tick, before a 120 ms timer ticks again, it keeps frame 1 (a loaded machine may
-    // let a tick slip in, so up to three tries, each undone); held 300 ms, two ticks or more
-    // have come, so frame 2 or later. The frame is read from the pixels, never from a clock.
+// Released after the first tick shows: fixed one frame beyond the one shown (the tick
+// advances after drawing). Variant 2 this time (frames 16..23). Let go 40 ms after the
+// first tick, before a 120 ms timer ticks again, it keeps frame 1 (a loaded machine may
+// let a tick slip in, so up to three tries, each undone); held 300 ms, two ticks or more
+// have come, so frame 2 or later. The frame is read from the pixels, never from a clock.
+void ReleasedStrokesKeepTheFrameAfterTheTick(Journey& j) {
+    e2e::XServer& x = j.x;
+    e2e::Canvas& c = j.c;
+    const Win p = j.s.palette;
     x.Click(p.x + pal::kVariant2X, p.y + pal::kVariant2Y);
     c.variant = 2;
     auto released = [&](int holdMs) -> int {
@@ -121,26 +133,36 @@ TEST(Drawing, StrokesMatchTheReferenceDraw) {
         k = released(300);
         EXPECT_GE(k, 2) << "held 300 ms after the first tick, kept frame " << k;
     }
+}
 
-    // A single-frame tool of the second page: a click stamps pattern v.
+// A single-frame tool of the second page: a click stamps pattern v.
+void SingleFrameToolStampsOnce(Journey& j) {
+    e2e::XServer& x = j.x;
+    e2e::Canvas& c = j.c;
+    const Win p = j.s.palette;
     x.Click(p.x + pal::kNextX, p.y + pal::kNextY);
     x.Click(p.x + pal::CellX(0), p.y + pal::kCellY);
     c.primary = 6;
-    cellShows(0, page1, true);
+    j.CellShows(0, j.page1, true);
     ASSERT_TRUE(c.PreviewAt(120, 250, "preview of the single-frame tool"));
     x.Down();
     x.Up();
     c.model = c.WithStroke(c.model, 120, 250, 0);
     ASSERT_TRUE(c.PreviewAt(400, 60, "single-frame stroke"));
+}
 
-    // A pair: with the pairing switch on, the new tool is primary and the old one secondary;
-    // both are stamped, primary first, also where the square reaches over the edges.
+// A pair: with the pairing switch on, the new tool is primary and the old one secondary;
+// both are stamped, primary first, also where the square reaches over the edges.
+void PairAtTheEdges(Journey& j) {
+    e2e::XServer& x = j.x;
+    e2e::Canvas& c = j.c;
+    const Win p = j.s.palette;
     x.Click(p.x + pal::kPairX, p.y + pal::kPairY);
     x.Click(p.x + pal::CellX(1), p.y + pal::kCellY);
     c.primary = 7;
     c.secondary = 6;
-    cellShows(0, page1, true);
-    cellShows(1, page1, true);
+    j.CellShows(0, j.page1, true);
+    j.CellShows(1, j.page1, true);
     for (auto [px, py] : {std::pair{470, 310}, std::pair{10, 8}}) {
         ASSERT_TRUE(c.PreviewAt(px, py, "preview at the edge"));
         x.Down();
@@ -148,9 +170,14 @@ TEST(Drawing, StrokesMatchTheReferenceDraw) {
         c.model = c.WithStroke(c.model, px, py, 0);
         ASSERT_TRUE(c.PreviewAt(240, 160, "paired stroke at the edge"));
     }
+}
 
-    // The wheel: the stamp size by default (+3 / -1 through the slider's steps), the opacity
-    // after Ctrl+T (-2 / +5), the size again from the menu. The preview follows each notch.
+// The wheel: the stamp size by default (+3 / -1 through the slider's steps), the opacity
+// after Ctrl+T (-2 / +5), the size again from the menu. The preview follows each notch.
+void WheelSizeAndOpacity(Journey& j) {
+    e2e::XServer& x = j.x;
+    e2e::Session& s = j.s;
+    e2e::Canvas& c = j.c;
     struct Notch {
         const char* mode;  // switched before the notch: "", a key, or "menu" + mnemonic
         bool up;
@@ -174,8 +201,14 @@ TEST(Drawing, StrokesMatchTheReferenceDraw) {
         c.Shows(c.WithPreview(c.model, 240, 160),
                 "notch to size " + std::to_string(n.brush) + ", opacity " + std::to_string(n.opacity));
     }
+}
 
-    // One more stroke at the new size and opacity, then undo and redo: keys and menu.
+// One more stroke at the new size and opacity, then undo and redo: keys and menu.
+void UndoAndRedoByKeysAndMenu(Journey& j) {
+    e2e::XServer& x = j.x;
+    e2e::Session& s = j.s;
+    e2e::Canvas& c = j.c;
+    const Win p = j.s.palette;
     ASSERT_TRUE(c.PreviewAt(200, 150, "preview at opacity 248"));
     const plm::Surface beforeLast = c.model;
     x.Down();
@@ -187,8 +220,8 @@ TEST(Drawing, StrokesMatchTheReferenceDraw) {
     x.Click(p.x + pal::CellX(1), p.y + pal::kCellY);
     x.Click(p.x + pal::CellX(0), p.y + pal::kCellY);
     c.primary = c.secondary = -1;
-    cellShows(0, page1, false);
-    cellShows(1, page1, false);
+    j.CellShows(0, j.page1, false);
+    j.CellShows(1, j.page1, false);
     x.Move(s.main.x + 240, s.main.y + 160);
     x.WaitUntil([&] { return x.Focus() == s.main.id; }, 3000);
     struct Step {
@@ -211,6 +244,26 @@ TEST(Drawing, StrokesMatchTheReferenceDraw) {
         }
         c.Shows(expected, how);
     }
+}
+
+TEST(Drawing, StrokesMatchTheReferenceDraw) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 600, 500);
+    const plm::Surface picture = e2e::TestPicture(480, 320, 11);
+    folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
+    e2e::Session s(x, folder, {folder.Path("pic.bmp")}, "ぽるめら - " + folder.Path("pic.bmp"));
+    const e2e::Sheets sheets(folder);
+    e2e::Canvas c(x, s, sheets, picture);
+    Journey j{x, s, c, plm::ReadBitmapFile(folder.Path("dat/a0.dat")),
+              plm::ReadBitmapFile(folder.Path("dat/b0.dat"))};
+    ASSERT_NO_FATAL_FAILURE(PickAToolAndPreview(j));
+    ASSERT_NO_FATAL_FAILURE(HeldStrokeShowsEveryFrame(j));
+    ASSERT_NO_FATAL_FAILURE(ReleasedStrokesKeepTheFrameAfterTheTick(j));
+    ASSERT_NO_FATAL_FAILURE(SingleFrameToolStampsOnce(j));
+    ASSERT_NO_FATAL_FAILURE(PairAtTheEdges(j));
+    ASSERT_NO_FATAL_FAILURE(WheelSizeAndOpacity(j));
+    ASSERT_NO_FATAL_FAILURE(UndoAndRedoByKeysAndMenu(j));
     EXPECT_EQ(s.Exit(), 0);
 }
 

@@ -142,22 +142,22 @@ TEST(Files, ProgressiveJpegShowsAsLibjpegDecodesIt) {
     EXPECT_EQ(s.Exit(), 0);
 }
 
-TEST(Files, SaveReopenAndDrop) {
-    e2e::XServer x;
-    e2e::ProgramFolder folder;
-    folder.WritePlacement(0, 0, 480, 320, 600, 560);
-    const plm::Surface picture = e2e::TestPicture(320, 240, 5);
-    const plm::Surface other = e2e::TestPicture(300, 200, 6);
-    folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
-    folder.WriteFile("other.bmp", e2e::EncodeBmp24(other));
-    folder.WriteFile("out/.keep", "");
-    const std::string title = "ぽるめら - ";
-    e2e::Session s(x, folder, {folder.Path("pic.bmp")}, title + folder.Path("pic.bmp"));
-    const e2e::Sheets sheets(folder);
-    e2e::Canvas c(x, s, sheets, picture);
-    const Win p = s.palette;
+// What the steps of the save, reopen and drop journey share.
+struct FilesTrip {
+    e2e::XServer& x;
+    e2e::ProgramFolder& folder;
+    e2e::Session& s;
+    e2e::Canvas& c;
+    const std::string title;
+    const plm::Surface other;      // the picture dropped at the end
+    plm::Surface jpegReference{};  // the edited picture as its JPEG decodes, once saved
+};
 
-    // A stroke of a single-frame tool, so what is saved is the edited picture.
+// A stroke of a single-frame tool, so what is saved is the edited picture.
+void StrokeWithASingleFrameTool(FilesTrip& j) {
+    e2e::XServer& x = j.x;
+    e2e::Canvas& c = j.c;
+    const Win p = j.s.palette;
     x.Click(p.x + pal::kNextX, p.y + pal::kNextY);
     x.Click(p.x + pal::CellX(2), p.y + pal::kCellY);
     c.primary = 8;
@@ -169,17 +169,29 @@ TEST(Files, SaveReopenAndDrop) {
     x.Click(p.x + pal::CellX(2), p.y + pal::kCellY);
     c.primary = -1;
     c.Shows(c.model, "stroke made");
+}
 
-    // Open with unsaved changes asks first; Cancel abandons the open.
+// Open with unsaved changes asks first; Cancel abandons the open.
+void OpenWithUnsavedChangesAsksFirst(FilesTrip& j) {
+    e2e::XServer& x = j.x;
+    e2e::Canvas& c = j.c;
+    const Win p = j.s.palette;
     x.Click(p.x + pal::kOpenX, p.y + pal::kOpenY);
     ASSERT_TRUE(x.WaitFocus(x.WaitWindow("確認")));
     x.Key("Escape");
     x.WaitGone("確認");
     EXPECT_FALSE(x.Find("画像ファイルを開く").has_value()) << x.Screenshot("no open dialog");
     c.Shows(c.model, "stroke kept after Cancel");
+}
 
-    // Save with each filter and typed names: the filter adds only a missing extension, and
-    // the extension decides the format.
+// Save with each filter and typed names: the filter adds only a missing extension, and
+// the extension decides the format.
+void SaveWithEachFilterAndName(FilesTrip& j) {
+    e2e::XServer& x = j.x;
+    e2e::ProgramFolder& folder = j.folder;
+    e2e::Canvas& c = j.c;
+    const Win p = j.s.palette;
+    const std::string& title = j.title;
     const SaveCase cases[] = {
         {"j", "photo", "photo.jpg", true},
         {"Home", "photo.jpg", "photo.jpg.bmp", false},
@@ -189,7 +201,8 @@ TEST(Files, SaveReopenAndDrop) {
         {"Home", "picture", "picture.bmp", false},
         {"Home", "shout.BMP", "shout.BMP", false},
     };
-    const plm::Surface jpegReference = Reference100(c.model);
+    j.jpegReference = Reference100(c.model);
+    const plm::Surface& jpegReference = j.jpegReference;
     for (const SaveCase& sc : cases) {
         SCOPED_TRACE(sc.typed);
         x.Click(p.x + pal::kSaveX, p.y + pal::kSaveY);
@@ -209,12 +222,20 @@ TEST(Files, SaveReopenAndDrop) {
             EXPECT_TRUE(e2e::SamePixels(c.model, plm::ReadBitmapFile(written)));
         }
     }
+}
 
-    // Reopen through the open dialog: the bitmap exactly, the JPEG as libjpeg decodes it.
+// Reopen through the open dialog: the bitmap exactly, the JPEG as libjpeg decodes it.
+void ReopenThroughTheOpenDialog(FilesTrip& j) {
+    e2e::XServer& x = j.x;
+    e2e::ProgramFolder& folder = j.folder;
+    e2e::Session& s = j.s;
+    e2e::Canvas& c = j.c;
+    const Win p = j.s.palette;
+    const std::string& title = j.title;
     const struct {
         const char* file;
         const plm::Surface& shows;
-    } reopen[] = {{"photo.JPEG", jpegReference}, {"picture.bmp", c.model}};
+    } reopen[] = {{"photo.JPEG", j.jpegReference}, {"picture.bmp", c.model}};
     for (const auto& r : reopen) {
         SCOPED_TRACE(r.file);
         x.Click(p.x + pal::kOpenX, p.y + pal::kOpenY);
@@ -224,15 +245,21 @@ TEST(Files, SaveReopenAndDrop) {
         x.WaitWindow(title + folder.Path("out/") + r.file);
         x.WaitShows(s.main.x, s.main.y, r.shows, std::string("reopened ") + r.file);
     }
+}
 
-    // Three files dragged from another program and dropped on the picture: the first opens,
-    // and the window takes its size.
+// Three files dragged from another program and dropped on the picture: the first opens,
+// and the window takes its size.
+void DropThreeFilesFromAnotherProgram(FilesTrip& j) {
+    e2e::XServer& x = j.x;
+    e2e::ProgramFolder& folder = j.folder;
+    e2e::Session& s = j.s;
+    const std::string& title = j.title;
     const pid_t source = DragOnto(x, folder,
                                   {folder.Path("other.bmp"), folder.Path("pic.bmp"),
                                    folder.Path("out/photo.jpg")},
                                   100, 100);
     x.WaitWindow(title + folder.Path("other.bmp"));
-    x.WaitShows(s.main.x, s.main.y, other, "dropped picture");
+    x.WaitShows(s.main.x, s.main.y, j.other, "dropped picture");
     EXPECT_TRUE(x.WaitUntil([&] {
         const Win m = s.Main();
         return m.w == 300 && m.h == 200;
@@ -240,6 +267,27 @@ TEST(Files, SaveReopenAndDrop) {
     EXPECT_TRUE(x.WaitUntil([&] { return folder.ReadFile("dragsource.log").find("dropped") != std::string::npos; }))
         << "the drop was not accepted: " << folder.ReadFile("dragsource.log");
     EndDrag(x, source);
+}
+
+TEST(Files, SaveReopenAndDrop) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 600, 560);
+    const plm::Surface picture = e2e::TestPicture(320, 240, 5);
+    const plm::Surface other = e2e::TestPicture(300, 200, 6);
+    folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
+    folder.WriteFile("other.bmp", e2e::EncodeBmp24(other));
+    folder.WriteFile("out/.keep", "");
+    const std::string title = "ぽるめら - ";
+    e2e::Session s(x, folder, {folder.Path("pic.bmp")}, title + folder.Path("pic.bmp"));
+    const e2e::Sheets sheets(folder);
+    e2e::Canvas c(x, s, sheets, picture);
+    FilesTrip j{x, folder, s, c, title, other};
+    ASSERT_NO_FATAL_FAILURE(StrokeWithASingleFrameTool(j));
+    ASSERT_NO_FATAL_FAILURE(OpenWithUnsavedChangesAsksFirst(j));
+    ASSERT_NO_FATAL_FAILURE(SaveWithEachFilterAndName(j));
+    ASSERT_NO_FATAL_FAILURE(ReopenThroughTheOpenDialog(j));
+    ASSERT_NO_FATAL_FAILURE(DropThreeFilesFromAnotherProgram(j));
     EXPECT_EQ(s.Exit(), 0);
 }
 
