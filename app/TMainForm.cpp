@@ -49,12 +49,6 @@ const QString kMissingFiles =
 const QString kReadFailed = QStringLiteral("必要なファイルの読込に失敗しました.");
 const QString kEnding = QStringLiteral("終了します");
 
-// A file, not a folder, exists at the path.
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
 // A built-in data file, found whatever the case of its name (as plug-in files are); the name
 // as listed when there is none.
 std::string BuiltinPath(const QString& appDir, const BuiltinFile& f) {
@@ -340,74 +334,6 @@ void TMainForm::FormShow() {
     ReleaseSplash();
 }
 
-bool TMainForm::AskSave() {
-    if (!canvas_->Modified) return true;
-    switch (prompts_.YesNoCancel(this, QStringLiteral("編集中の画像を保存しますか"),
-                                 QStringLiteral("確認"))) {
-        case plm::Answer::Yes: {
-            if (NothingToSave()) return true;
-            // Cancelling the save dialog keeps the work: the command is abandoned.
-            if (!toolForm_ || !toolForm_->RunSaveDialog()) return false;
-            try {
-                WritePictureFile(toolForm_->Dialogs().Save().FileName);
-            } catch (const std::exception& e) {
-                // Reported here, not through the event loop: a close must not go on.
-                ReportGeneralError(prompts_, e.what());
-                return false;
-            }
-            // The strokes are in the file now: an open that then fails or is cancelled
-            // leaves nothing unsaved to ask about.
-            canvas_->Modified = false;
-            return true;
-        }
-        case plm::Answer::No:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool TMainForm::QueryEnd() {
-    if (endAgreed_) return true;
-    endAgreed_ = AskSave();
-    return endAgreed_;
-}
-
-void TMainForm::CommitData(QSessionManager& manager) {
-    if (!canvas_->Modified || endAgreed_) return;
-    // Without leave to interact the session ends regardless; there is no one to ask.
-    if (!manager.allowsInteraction()) return;
-    const bool end = QueryEnd();
-    manager.release();
-    if (!end) manager.cancel();
-}
-
-void TMainForm::OpenPicture(const std::string& path) {
-    if (!AskSave()) return;
-    canvas_->ResetHistory();
-    ReplacePicture(path);
-}
-
-bool TMainForm::ReplacePicture(const std::string& path) {
-    if (!FileExists(path)) {
-        prompts_.Message(this, QStringLiteral("「%1」が見つかりません").arg(ShownPath(path)),
-                         QStringLiteral("警告"));
-        return false;
-    }
-    // The dialog starts there next time, the name as the caption shows it.
-    if (toolForm_) toolForm_->Dialogs().StartOpenAt(ShownPath(path));
-    if (!LoadPictureFile(path)) return false;
-
-    canvas_->Modified = false;
-    FileName = path;
-    SetCaption();
-    draw_->SetSurfaceSize(Picture.Width(), Picture.Height());
-    draw_->Restore();
-    TakePictureSize(Picture.Width(), Picture.Height());
-    canvas_->FormPaint();
-    return true;
-}
-
 void TMainForm::TakePictureSize(int w, int h) {
     // As large as the picture, but never past the screen's available area: a window moved
     // onto it if need be, the scroll bars showing the rest of a picture larger than that.
@@ -433,91 +359,6 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     // The scroll area fills the client area, however small: no layout puts a minimum on it.
     scroll_->setGeometry(rect());
     QWidget::resizeEvent(event);
-}
-
-void TMainForm::OpenPictureDialog() {
-    if (!AskSave()) return;
-    canvas_->ResetHistory();
-    // Cancelled, the picture and its unsaved strokes stay.
-    const std::optional<QString> chosen =
-        toolForm_ ? toolForm_->Dialogs().ChooseOpen(prompts_, this) : std::nullopt;
-    if (chosen) ReplacePicture(DialogPath(*chosen));
-}
-
-bool TMainForm::NothingToSave() {
-    // No picture was ever opened: a file of no pixels could never be opened again.
-    if (!canvas_->CurrentPicture().Empty()) return false;
-    prompts_.Message(this, QStringLiteral("保存する画像がありません"), QStringLiteral("警告"));
-    return true;
-}
-
-void TMainForm::SavePicture(const QString& path) {
-    if (NothingToSave()) return;
-    // Written first: a failed save reports the error and leaves the work marked unsaved.
-    try {
-        WritePictureFile(path);
-    } catch (const std::exception& e) {
-        ReportGeneralError(prompts_, e.what());
-        return;
-    }
-    canvas_->Modified = false;
-    canvas_->ResetHistory();
-    FileName = LocalPath(path);
-    SetCaption();
-}
-
-void TMainForm::OpenDroppedFiles(const QList<QUrl>& urls) {
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile()) continue;
-        OpenPicture(UrlPath(url));
-        return;
-    }
-}
-
-bool TMainForm::LoadPictureFile(const std::string& path) {
-    try {
-        PictureSize inFile;
-        Picture = DecodePicture(path, PictureBudget(), &inFile);
-        reducedOriginal_.reset();
-        if (inFile != PictureSize{Picture.Width(), Picture.Height()}) reducedOriginal_ = {path, inFile};
-        return true;
-    } catch (const plm::PictureTooLargeError&) {
-        prompts_.Message(this, QStringLiteral("画像が大きすぎるため、メモリが足りず開けません"),
-                         QStringLiteral("警告"));
-        return false;
-    } catch (const std::exception&) {
-        prompts_.Message(this, QStringLiteral("開けないファイル形式です"), QStringLiteral("警告"));
-        return false;
-    }
-}
-
-namespace {
-
-// Both name one file (through links or another spelling of the path).
-bool SameFile(const QString& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(LocalPath(a), b, ec);
-}
-
-}  // namespace
-
-void TMainForm::WritePictureFile(const QString& path) {
-    const bool overOriginal = reducedOriginal_ && SameFile(path, reducedOriginal_->path);
-    WritePicture(LocalPath(path), canvas_->CurrentPicture());
-    // The file now holds the picture at the size on screen.
-    if (overOriginal) reducedOriginal_.reset();
-}
-
-QString TMainForm::ReplaceNote(const QString& path) const {
-    if (!reducedOriginal_ || !SameFile(path, reducedOriginal_->path)) return {};
-    const plm::Surface& current = canvas_->CurrentPicture();
-    const auto size = [](int w, int h) {
-        return QString::number(w) + QStringLiteral("×") + QString::number(h);
-    };
-    return QStringLiteral("このファイルは元の大きさ ") +
-           size(reducedOriginal_->size.width, reducedOriginal_->size.height) +
-           QStringLiteral(" の画像です。\n置き換えると ") + size(current.Width(), current.Height()) +
-           QStringLiteral(" に縮小され、元の大きさには戻せません。");
 }
 
 void TMainForm::mAboutClick() {
