@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xcomposite.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -370,13 +371,16 @@ void XServer::ExposeArea(int x, int y, int w, int h) {
     Sync();
 }
 
-plm::Surface XServer::Grab(int x, int y, int w, int h) const {
+namespace {
+
+// Part of a drawable (limitW by limitH) as XRGB8888; what lies outside it stays black.
+plm::Surface GrabDrawable(::Display* dpy, Drawable d, int limitW, int limitH, int x, int y, int w,
+                          int h) {
     plm::Surface out(w, h);
-    // Only the part on the screen; the rest stays black.
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
+    const int x1 = std::min(x + w, limitW), y1 = std::min(y + h, limitH);
     if (x1 <= x0 || y1 <= y0) return out;
-    XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x0, y0, static_cast<unsigned>(x1 - x0),
+    XImage* img = XGetImage(dpy, d, x0, y0, static_cast<unsigned>(x1 - x0),
                             static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
     if (!img) return out;
     const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
@@ -395,6 +399,38 @@ plm::Surface XServer::Grab(int x, int y, int w, int h) const {
         }
     }
     XDestroyImage(img);
+    return out;
+}
+
+}  // namespace
+
+plm::Surface XServer::Grab(int x, int y, int w, int h) const {
+    return GrabDrawable(dpy_, DefaultRootWindow(dpy_), width_, height_, x, y, w, h);
+}
+
+unsigned long XServer::KeepFrames(const Win& w) {
+    int event = 0, error = 0;
+    if (!XCompositeQueryExtension(dpy_, &event, &error)) {
+        ADD_FAILURE() << "the X server has no Composite extension";
+        return 0;
+    }
+    // Automatic: the server itself still puts the window on the screen.
+    XCompositeRedirectWindow(dpy_, w.id, CompositeRedirectAutomatic);
+    const Pixmap kept = XCompositeNameWindowPixmap(dpy_, w.id);
+    Sync();
+    return kept;
+}
+
+plm::Surface XServer::GrabKept(unsigned long pixmap, int x, int y, int w, int h) {
+    Window root = 0;
+    int px = 0, py = 0;
+    unsigned pw = 0, ph = 0, border = 0, depth = 0;
+    plm::Surface out(w, h);
+    if (pixmap && XGetGeometry(dpy_, pixmap, &root, &px, &py, &pw, &ph, &border, &depth)) {
+        out = GrabDrawable(dpy_, pixmap, static_cast<int>(pw), static_cast<int>(ph), x, y, w, h);
+    }
+    if (pixmap) XFreePixmap(dpy_, pixmap);
+    Sync();
     return out;
 }
 

@@ -106,6 +106,12 @@ public:
 
     // The screen's pixels in root coordinates, as XRGB8888 with the top byte 0.
     plm::Surface Grab(int x, int y, int w, int h) const;
+    // Has the server keep w's pixels in a pixmap of its own (the screen shows them as before)
+    // and names that pixmap: it holds the last frame w showed, even once w has gone. For a
+    // frame shown too briefly to be caught by looking at the screen now and then.
+    unsigned long KeepFrames(const Win& w);
+    // The pixels of a pixmap from KeepFrames, in the window's coordinates; it is freed after.
+    plm::Surface GrabKept(unsigned long pixmap, int x, int y, int w, int h);
     // Waits until the screen at (x, y) shows exactly `expected`; if it never does, a failure
     // naming the first differing pixel, with a screenshot. What a window shows lags behind
     // what the program did, so compare through this rather than with one Grab.
