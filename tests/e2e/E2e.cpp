@@ -234,6 +234,14 @@ std::optional<Win> XServer::Find(const std::string& title) const {
     return found;
 }
 
+std::string XServer::WindowList() const {
+    std::string out;
+    for (const Win& w : Windows()) {
+        out += " \"" + w.name + "\"@" + std::to_string(w.x) + "," + std::to_string(w.y);
+    }
+    return out;
+}
+
 bool XServer::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -313,6 +321,11 @@ void XServer::Type(const std::string& utf8) {
 }
 
 void XServer::ContextMenuItem(const Win& main, char mnemonic, int px, int py) {
+    std::string why;
+    if (!TryContextMenuItem(main, mnemonic, px, py, &why)) ADD_FAILURE() << why;
+}
+
+bool XServer::TryContextMenuItem(const Win& main, char mnemonic, int px, int py, std::string* why) {
     const int cx = main.x + px, cy = main.y + py;
     // The menu is a window of its own with its top left at the pointer.
     auto menu = [&]() -> std::optional<Win> {
@@ -334,17 +347,16 @@ void XServer::ContextMenuItem(const Win& main, char mnemonic, int px, int py) {
         if (!menu()) continue;
         for (int keys = 0; keys < 10; ++keys) {
             Key(std::string(1, mnemonic));
-            if (WaitUntil([&] { return !menu().has_value(); }, 500)) return;
+            if (WaitUntil([&] { return !menu().has_value(); }, 500)) return true;
         }
-        ADD_FAILURE() << "the menu did not take '" << mnemonic << "'; screen " << Screenshot("menu-stays");
-        return;
+        if (why) *why = "the menu did not take '" + std::string(1, mnemonic) + "'; screen " + Screenshot("menu-stays");
+        return false;
     }
-    std::string seen;
-    for (const Win& w : Windows()) {
-        seen += " \"" + w.name + "\"@" + std::to_string(w.x) + "," + std::to_string(w.y);
+    if (why) {
+        *why = "no context menu at " + std::to_string(cx) + "," + std::to_string(cy) + "; windows" +
+               WindowList() + "; screen " + Screenshot("no-menu");
     }
-    ADD_FAILURE() << "no context menu at " << cx << "," << cy << "; windows" << seen << "; screen "
-                  << Screenshot("no-menu");
+    return false;
 }
 
 void XServer::MoveWindow(const Win& w, int x, int y) {
@@ -457,39 +469,44 @@ bool XServer::WaitStill(const Win& w, int stillMs, int timeoutMs) {
         timeoutMs);
 }
 
-bool XServer::WaitAnswered(const Win& w, int timeoutMs) {
+bool XServer::WaitAnswered(const Win& w, int timeoutMs, const std::function<bool()>& ended) {
     static unsigned long serial = 0;
-    const unsigned long token = ++serial;
     const Window root = DefaultRootWindow(dpy_);
     const Atom protocols = XInternAtom(dpy_, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(dpy_, "_NET_WM_PING", False);
     // The answer is sent to the root window, for the clients that listen to its changes (Qt
     // versions differ in which).
     XSelectInput(dpy_, root, StructureNotifyMask | SubstructureNotifyMask);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w.id;
-    e.xclient.message_type = protocols;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(ping);
-    e.xclient.data.l[1] = static_cast<long>(token);  // the time field: ours to match
-    e.xclient.data.l[2] = static_cast<long>(w.id);
-    XSendEvent(dpy_, w.id, False, NoEventMask, &e);
-    const bool answered = WaitUntil(
-        [&] {
-            XEvent got;
-            while (XCheckTypedWindowEvent(dpy_, root, ClientMessage, &got)) {
-                if (got.xclient.message_type == protocols &&
-                    static_cast<Atom>(got.xclient.data.l[0]) == ping &&
-                    static_cast<unsigned long>(got.xclient.data.l[1]) == token) {
-                    return true;
+    bool answered = true;
+    for (int pings = 0; pings < 2 && answered; ++pings) {
+        const unsigned long token = ++serial;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w.id;
+        e.xclient.message_type = protocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(ping);
+        e.xclient.data.l[1] = static_cast<long>(token);  // the time field: ours to match
+        e.xclient.data.l[2] = static_cast<long>(w.id);
+        XSendEvent(dpy_, w.id, False, NoEventMask, &e);
+        answered = WaitUntil(
+            [&] {
+                if (ended && ended()) return true;
+                XEvent got;
+                while (XCheckTypedWindowEvent(dpy_, root, ClientMessage, &got)) {
+                    if (got.xclient.message_type == protocols &&
+                        static_cast<Atom>(got.xclient.data.l[0]) == ping &&
+                        static_cast<unsigned long>(got.xclient.data.l[1]) == token) {
+                        return true;
+                    }
                 }
-            }
-            return false;
-        },
-        timeoutMs);
+                return false;
+            },
+            timeoutMs);
+    }
     XSelectInput(dpy_, root, NoEventMask);
     XSync(dpy_, True);  // the notifications gathered meanwhile are of no use
+    if (ended && ended()) return false;
     if (!answered) {
         ADD_FAILURE() << "\"" << w.name << "\" did not answer; screen " << Screenshot("no-answer");
     }
