@@ -378,6 +378,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     // The palette's place is taken before any window is destroyed.
     CaptureToolPosition();
+    // Withdrawn with its main window: left standing, it could keep the program from ending
+    // when the main window closes.
+    if (toolForm_) toolForm_->hide();
     QWidget::closeEvent(event);
 }
 

@@ -14,7 +14,7 @@ run_packages=(
 test_packages=(
   git
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev strace
+  xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev libxcomposite-dev strace gdb
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream groff-base
   weston qt6-wayland

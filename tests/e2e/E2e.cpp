@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xcomposite.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -233,6 +234,14 @@ std::optional<Win> XServer::Find(const std::string& title) const {
     return found;
 }
 
+std::string XServer::WindowList() const {
+    std::string out;
+    for (const Win& w : Windows()) {
+        out += " \"" + w.name + "\"@" + std::to_string(w.x) + "," + std::to_string(w.y);
+    }
+    return out;
+}
+
 bool XServer::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -312,6 +321,11 @@ void XServer::Type(const std::string& utf8) {
 }
 
 void XServer::ContextMenuItem(const Win& main, char mnemonic, int px, int py) {
+    std::string why;
+    if (!TryContextMenuItem(main, mnemonic, px, py, &why)) ADD_FAILURE() << why;
+}
+
+bool XServer::TryContextMenuItem(const Win& main, char mnemonic, int px, int py, std::string* why) {
     const int cx = main.x + px, cy = main.y + py;
     // The menu is a window of its own with its top left at the pointer.
     auto menu = [&]() -> std::optional<Win> {
@@ -333,17 +347,16 @@ void XServer::ContextMenuItem(const Win& main, char mnemonic, int px, int py) {
         if (!menu()) continue;
         for (int keys = 0; keys < 10; ++keys) {
             Key(std::string(1, mnemonic));
-            if (WaitUntil([&] { return !menu().has_value(); }, 500)) return;
+            if (WaitUntil([&] { return !menu().has_value(); }, 500)) return true;
         }
-        ADD_FAILURE() << "the menu did not take '" << mnemonic << "'; screen " << Screenshot("menu-stays");
-        return;
+        if (why) *why = "the menu did not take '" + std::string(1, mnemonic) + "'; screen " + Screenshot("menu-stays");
+        return false;
     }
-    std::string seen;
-    for (const Win& w : Windows()) {
-        seen += " \"" + w.name + "\"@" + std::to_string(w.x) + "," + std::to_string(w.y);
+    if (why) {
+        *why = "no context menu at " + std::to_string(cx) + "," + std::to_string(cy) + "; windows" +
+               WindowList() + "; screen " + Screenshot("no-menu");
     }
-    ADD_FAILURE() << "no context menu at " << cx << "," << cy << "; windows" << seen << "; screen "
-                  << Screenshot("no-menu");
+    return false;
 }
 
 void XServer::MoveWindow(const Win& w, int x, int y) {
@@ -370,13 +383,16 @@ void XServer::ExposeArea(int x, int y, int w, int h) {
     Sync();
 }
 
-plm::Surface XServer::Grab(int x, int y, int w, int h) const {
+namespace {
+
+// Part of a drawable (limitW by limitH) as XRGB8888; what lies outside it stays black.
+plm::Surface GrabDrawable(::Display* dpy, Drawable d, int limitW, int limitH, int x, int y, int w,
+                          int h) {
     plm::Surface out(w, h);
-    // Only the part on the screen; the rest stays black.
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
+    const int x1 = std::min(x + w, limitW), y1 = std::min(y + h, limitH);
     if (x1 <= x0 || y1 <= y0) return out;
-    XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x0, y0, static_cast<unsigned>(x1 - x0),
+    XImage* img = XGetImage(dpy, d, x0, y0, static_cast<unsigned>(x1 - x0),
                             static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
     if (!img) return out;
     const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
@@ -395,6 +411,38 @@ plm::Surface XServer::Grab(int x, int y, int w, int h) const {
         }
     }
     XDestroyImage(img);
+    return out;
+}
+
+}  // namespace
+
+plm::Surface XServer::Grab(int x, int y, int w, int h) const {
+    return GrabDrawable(dpy_, DefaultRootWindow(dpy_), width_, height_, x, y, w, h);
+}
+
+unsigned long XServer::KeepFrames(const Win& w) {
+    int event = 0, error = 0;
+    if (!XCompositeQueryExtension(dpy_, &event, &error)) {
+        ADD_FAILURE() << "the X server has no Composite extension";
+        return 0;
+    }
+    // Automatic: the server itself still puts the window on the screen.
+    XCompositeRedirectWindow(dpy_, w.id, CompositeRedirectAutomatic);
+    const Pixmap kept = XCompositeNameWindowPixmap(dpy_, w.id);
+    Sync();
+    return kept;
+}
+
+plm::Surface XServer::GrabKept(unsigned long pixmap, int x, int y, int w, int h) {
+    Window root = 0;
+    int px = 0, py = 0;
+    unsigned pw = 0, ph = 0, border = 0, depth = 0;
+    plm::Surface out(w, h);
+    if (pixmap && XGetGeometry(dpy_, pixmap, &root, &px, &py, &pw, &ph, &border, &depth)) {
+        out = GrabDrawable(dpy_, pixmap, static_cast<int>(pw), static_cast<int>(ph), x, y, w, h);
+    }
+    if (pixmap) XFreePixmap(dpy_, pixmap);
+    Sync();
     return out;
 }
 
@@ -421,39 +469,44 @@ bool XServer::WaitStill(const Win& w, int stillMs, int timeoutMs) {
         timeoutMs);
 }
 
-bool XServer::WaitAnswered(const Win& w, int timeoutMs) {
+bool XServer::WaitAnswered(const Win& w, int timeoutMs, const std::function<bool()>& ended) {
     static unsigned long serial = 0;
-    const unsigned long token = ++serial;
     const Window root = DefaultRootWindow(dpy_);
     const Atom protocols = XInternAtom(dpy_, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(dpy_, "_NET_WM_PING", False);
     // The answer is sent to the root window, for the clients that listen to its changes (Qt
     // versions differ in which).
     XSelectInput(dpy_, root, StructureNotifyMask | SubstructureNotifyMask);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w.id;
-    e.xclient.message_type = protocols;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(ping);
-    e.xclient.data.l[1] = static_cast<long>(token);  // the time field: ours to match
-    e.xclient.data.l[2] = static_cast<long>(w.id);
-    XSendEvent(dpy_, w.id, False, NoEventMask, &e);
-    const bool answered = WaitUntil(
-        [&] {
-            XEvent got;
-            while (XCheckTypedWindowEvent(dpy_, root, ClientMessage, &got)) {
-                if (got.xclient.message_type == protocols &&
-                    static_cast<Atom>(got.xclient.data.l[0]) == ping &&
-                    static_cast<unsigned long>(got.xclient.data.l[1]) == token) {
-                    return true;
+    bool answered = true;
+    for (int pings = 0; pings < 2 && answered; ++pings) {
+        const unsigned long token = ++serial;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w.id;
+        e.xclient.message_type = protocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(ping);
+        e.xclient.data.l[1] = static_cast<long>(token);  // the time field: ours to match
+        e.xclient.data.l[2] = static_cast<long>(w.id);
+        XSendEvent(dpy_, w.id, False, NoEventMask, &e);
+        answered = WaitUntil(
+            [&] {
+                if (ended && ended()) return true;
+                XEvent got;
+                while (XCheckTypedWindowEvent(dpy_, root, ClientMessage, &got)) {
+                    if (got.xclient.message_type == protocols &&
+                        static_cast<Atom>(got.xclient.data.l[0]) == ping &&
+                        static_cast<unsigned long>(got.xclient.data.l[1]) == token) {
+                        return true;
+                    }
                 }
-            }
-            return false;
-        },
-        timeoutMs);
+                return false;
+            },
+            timeoutMs);
+    }
     XSelectInput(dpy_, root, NoEventMask);
     XSync(dpy_, True);  // the notifications gathered meanwhile are of no use
+    if (ended && ended()) return false;
     if (!answered) {
         ADD_FAILURE() << "\"" << w.name << "\" did not answer; screen " << Screenshot("no-answer");
     }

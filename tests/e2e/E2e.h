@@ -74,6 +74,8 @@ public:
     // Viewable top-level windows, bottom to top, with their titles (_NET_WM_NAME or WM_NAME).
     std::vector<Win> Windows() const;
     std::optional<Win> Find(const std::string& title) const;
+    // The viewable windows as a failure message names them: "title"@x,y each.
+    std::string WindowList() const;
     // Waits for a viewable window with exactly this title; a failure (with a screenshot) if
     // none comes.
     Win WaitWindow(const std::string& title, int timeoutMs = kTimeoutMs);
@@ -96,6 +98,10 @@ public:
     void Type(const std::string& utf8);
     // Right button on the picture, then the item's mnemonic letter.
     void ContextMenuItem(const Win& main, char mnemonic, int px = 10, int py = 10);
+    // The same, false instead of a failure (and why, if asked) when no menu opens (a modal
+    // box is up, say) or the menu does not take the key.
+    bool TryContextMenuItem(const Win& main, char mnemonic, int px = 10, int py = 10,
+                            std::string* why = nullptr);
     // Moves a window as a window manager would (an external ConfigureRequest).
     void MoveWindow(const Win& w, int x, int y);
     // Resizes a window's client area as a window manager would (an external ConfigureRequest).
@@ -106,6 +112,12 @@ public:
 
     // The screen's pixels in root coordinates, as XRGB8888 with the top byte 0.
     plm::Surface Grab(int x, int y, int w, int h) const;
+    // Has the server keep w's pixels in a pixmap of its own (the screen shows them as before)
+    // and names that pixmap: it holds the last frame w showed, even once w has gone. For a
+    // frame shown too briefly to be caught by looking at the screen now and then.
+    unsigned long KeepFrames(const Win& w);
+    // The pixels of a pixmap from KeepFrames, in the window's coordinates; it is freed after.
+    plm::Surface GrabKept(unsigned long pixmap, int x, int y, int w, int h);
     // Waits until the screen at (x, y) shows exactly `expected`; if it never does, a failure
     // naming the first differing pixel, with a screenshot. What a window shows lags behind
     // what the program did, so compare through this rather than with one Grab.
@@ -115,9 +127,13 @@ public:
     // setting themselves up after they appear (a file dialog reading its folder).
     bool WaitStill(const Win& w, int stillMs = 150, int timeoutMs = kTimeoutMs);
     // Waits until the program owning w has taken up every event the server gave it before:
-    // a _NET_WM_PING sent to w comes back once its event loop has reached it. What that input
-    // brings up (a question, a dialog) has then been asked of the server.
-    bool WaitAnswered(const Win& w, int timeoutMs = kTimeoutMs);
+    // a _NET_WM_PING sent to w comes back once its event loop has reached it. Qt answers a
+    // ping as it reads it but hands the input read with it to the widgets a moment later, so
+    // a second ping follows the first: once that one is back, what the input brought up (a
+    // question, a dialog) has been asked of the server.
+    // Gives up, with no failure, as soon as ended() holds (the program has ended meanwhile).
+    bool WaitAnswered(const Win& w, int timeoutMs = kTimeoutMs,
+                      const std::function<bool()>& ended = {});
     // The window with the keyboard focus (its top-level window), 0 for none.
     unsigned long Focus() const;
     // Waits until w has the keyboard focus: keys typed before would go to another window.
@@ -175,6 +191,9 @@ public:
     std::string Log() const;
     // A sanitizer's report in the log.
     bool SanitizerReported() const;
+    // Where each of its threads stands now (gdb's backtraces): for a failure where it
+    // still runs but does not do what it should.
+    std::string Stacks();
 
 private:
     pid_t pid_ = -1;

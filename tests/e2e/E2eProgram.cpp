@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -107,6 +108,20 @@ bool Program::SanitizerReported() const {
     return log.find("ERROR: AddressSanitizer") != std::string::npos ||
            log.find("ERROR: LeakSanitizer") != std::string::npos ||
            log.find("runtime error:") != std::string::npos;
+}
+
+std::string Program::Stacks() {
+    if (!Running()) return "(it has ended)";
+    const std::string path = logPath_ + ".stacks";
+    std::remove(path.c_str());
+    const pid_t gdb = Spawn({"timeout", "120", "gdb", "-nx", "-batch", "-p", std::to_string(pid_),
+                             "-ex", "thread apply all bt"},
+                            {}, {}, path);
+    waitpid(gdb, nullptr, 0);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return "its threads:\n" + s.str();
 }
 
 // ---------------------------------------------------------------------------- Session

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "tests/e2e/E2e.h"
@@ -52,14 +53,30 @@ TEST(Monkey, RandomInputKeepsTheProgramAnswering) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     int actions = 0, restarts = 0;
+    // The exit item was chosen: it ended cleanly, and a new run carries on.
+    auto restart = [&] {
+        const std::optional<int> status = s->app.WaitExit(0);
+        ASSERT_EQ(status, 0) << "after " << actions << " actions\n" << s->app.Log();
+        ASSERT_FALSE(s->app.SanitizerReported()) << s->app.Log();
+        start();
+        ++restarts;
+    };
+    // Where the program stands, for a failure where it runs on but does not do its part.
+    auto state = [&] { return "windows" + x.WindowList() + "\n" + s->app.Stacks() + s->app.Log(); };
+    std::optional<Clock::time_point> mainGone;
     while (Clock::now() < end) {
+        // The main window goes only as the program ends.
+        if (s->Main().id || !s->app.Running()) {
+            mainGone.reset();
+        } else if (!mainGone) {
+            mainGone = Clock::now();
+        } else {
+            ASSERT_LT(Clock::now() - *mainGone, std::chrono::milliseconds(e2e::kTimeoutMs))
+                << "the main window has gone but the program runs on after " << actions
+                << " actions; " << x.Screenshot("main-gone") << "\n" << state();
+        }
         if (!s->app.Running()) {
-            const std::optional<int> status = s->app.WaitExit(0);
-            ASSERT_EQ(status, 0) << "after " << actions << " actions\n" << s->app.Log();
-            ASSERT_FALSE(s->app.SanitizerReported()) << s->app.Log();
-            // The exit item was chosen; carry on with a new run.
-            start();
-            ++restarts;
+            ASSERT_NO_FATAL_FAILURE(restart());
         }
         const std::vector<Win> windows = x.Windows();
         if (windows.empty()) continue;
@@ -101,38 +118,62 @@ TEST(Monkey, RandomInputKeepsTheProgramAnswering) {
     std::cout << actions << " actions, " << restarts << " restarts" << std::endl;
 
     // Still answering: close whatever is open, then the menu's exit item ends it cleanly.
-    ASSERT_TRUE(s->app.Running()) << s->app.Log();
-    const Win main = s->Main(), palette = s->Palette();
+    // Each time as they stand now: a window may be shown again or in another place.
     auto others = [&] {
+        const unsigned long palette = s->Palette().id;
         std::vector<Win> out;
         for (const Win& w : x.Windows()) {
-            if (w.id != main.id && w.id != palette.id) out.push_back(w);
+            if (w.id != s->main.id && w.id != palette) out.push_back(w);
         }
         return out;
     };
+    const auto ended = [&] { return !s->app.Running(); };
     // A command the monkey started last (an open from the menu, say) may bring up its question
     // or dialog only once the program, slow on a loaded machine, has taken up that input; so
     // each round first waits until the program has answered all that was sent before, and
-    // the closing ends when nothing is open then.
-    for (int round = 0; round < 10; ++round) {
-        if (!x.WaitAnswered(s->main)) break;
-        if (others().empty()) break;
-        for (const Win& w : others()) {
-            x.SetFocus(w.id);
-            x.Key("Escape");
+    // the closing ends when nothing is open then. Should such a question still come up over
+    // the menu, or be the one answered No (its file dialog opens then), the next attempt
+    // closes it first.
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 5 && !status; ++attempt) {
+        bool closed = false;
+        for (int round = 0; round < 10 && !closed; ++round) {
+            if (!x.WaitAnswered(s->main, e2e::kTimeoutMs, ended)) {
+                // The monkey's last input chose the exit item: the closing starts over on a
+                // new run.
+                if (s->app.Running()) break;
+                ASSERT_NO_FATAL_FAILURE(restart());
+                continue;
+            }
+            closed = others().empty();
+            for (const Win& w : others()) {
+                x.SetFocus(w.id);
+                x.Key("Escape");
+            }
+            x.WaitUntil([&] { return others().empty(); }, 1000);
         }
-        x.WaitUntil([&] { return others().empty(); }, 1000);
+        ASSERT_TRUE(closed) << "Escape did not close" << x.WindowList() << "; "
+                            << x.Screenshot("stays") << "\n" << state();
+        // The monkey may have dragged the palette over the main window, where the menu is
+        // asked for: put it beside the main window first, as a user would.
+        const Win main = s->Main();
+        if (const Win palette = s->Palette(); palette.id) {
+            x.MoveWindow(palette, main.x + main.w + 16, main.y);
+            EXPECT_TRUE(x.WaitUntil([&] {
+                const Win p = s->Palette();
+                return p.x == main.x + main.w + 16 && p.y == main.y;
+            })) << "the palette did not move; windows" << x.WindowList();
+        }
+        // The exit item; asked to save the strokes, the answer is No.
+        if (!x.TryContextMenuItem(main, 'x')) continue;
+        if (!x.WaitAnswered(s->main, e2e::kTimeoutMs, ended) && !ended()) break;
+        if (const std::optional<Win> question = x.Find("確認"); question && x.WaitFocus(*question)) {
+            x.Key("n");
+        }
+        status = s->app.WaitExit();
     }
-    // The monkey may have dragged the palette over the main window, where the menu is asked
-    // for: put it beside the main window first, as a user would.
-    if (palette.id) {
-        x.MoveWindow(palette, main.x + main.w + 16, main.y);
-        x.WaitUntil([&] {
-            const Win p = s->Palette();
-            return p.x == main.x + main.w + 16 && p.y == main.y;
-        }, 3000);
-    }
-    EXPECT_EQ(s->Exit(), 0) << "did not end through its menu; " << x.Screenshot("end") << "\n" << s->app.Log();
+    EXPECT_EQ(status, 0) << "did not end through its menu; " << x.Screenshot("end") << "\n"
+                         << (status ? s->app.Log() : state());
     EXPECT_FALSE(s->app.SanitizerReported()) << s->app.Log();
 }
 

@@ -292,15 +292,22 @@ TEST(Startup, SplashShowsThePlugInScan) {
         }
         e2e::Program app(x, folder);
         const Win splash = x.WaitWindow("バージョン情報");
+        // The completion shows only for the splash's last moments: its last frame is kept by
+        // the server, so it is seen however late this test is scheduled.
+        const unsigned long lastFrame = x.KeepFrames(splash);
         auto shows = [&](const plm::Surface& text) {
             return x.Grab(splash.x + 212, splash.y + 216, text.Width(), text.Height()) == text;
         };
         std::string seen;  // r: the name, d: done, in the order they came
-        x.WaitUntil([&] {
-            const char now = shows(reading) ? 'r' : shows(done) ? 'd' : 0;
+        auto note = [&](char now) {
             if (now && (seen.empty() || seen.back() != now)) seen += now;
+        };
+        x.WaitUntil([&] {
+            note(shows(reading) ? 'r' : shows(done) ? 'd' : 0);
             return !x.Find("バージョン情報").has_value();
         });
+        const plm::Surface last = x.GrabKept(lastFrame, 212, 216, done.Width(), done.Height());
+        if (last == done) note('d');
         EXPECT_EQ(seen, "rd");
         const Win main = x.WaitWindow(kTitle + " - ");
         x.ContextMenuItem(main, 'x');
