@@ -17,6 +17,15 @@ std::string RecoveryCopy(const std::string& target, const std::string& old) {
     return "PORUMERA-RECOVERY 1\n" + target + std::string(1, '\0') + old;
 }
 
+// The program's folder as a kill in the middle of a save in place leaves it: pic.bmp torn, its
+// old content in the recovery copy.
+void LeaveTornSave(const e2e::ProgramFolder& folder, const std::string& torn,
+                   const std::string& old) {
+    folder.WritePlacement(0, 0, 480, 320, 700, 600);
+    folder.WriteFile("pic.bmp", torn);
+    folder.WriteFile(kCopy, RecoveryCopy(folder.Path("pic.bmp"), old));
+}
+
 TEST(Recovery, NextStartOffersTheOldContentBack) {
     e2e::XServer x;
     const plm::Surface picture = e2e::TestPicture(200, 150, 8);
@@ -27,9 +36,7 @@ TEST(Recovery, NextStartOffersTheOldContentBack) {
     {
         SCOPED_TRACE("yes");
         e2e::ProgramFolder folder;
-        folder.WritePlacement(0, 0, 480, 320, 700, 600);
-        folder.WriteFile("pic.bmp", torn);
-        folder.WriteFile(kCopy, RecoveryCopy(folder.Path("pic.bmp"), old));
+        LeaveTornSave(folder, torn, old);
         e2e::Program app(x, folder, {folder.Path("pic.bmp")});
         ASSERT_TRUE(x.WaitFocus(x.WaitWindow("確認")));
         x.Key("y");
@@ -41,9 +48,7 @@ TEST(Recovery, NextStartOffersTheOldContentBack) {
     {
         SCOPED_TRACE("no");
         e2e::ProgramFolder folder;
-        folder.WritePlacement(0, 0, 480, 320, 700, 600);
-        folder.WriteFile("pic.bmp", torn);
-        folder.WriteFile(kCopy, RecoveryCopy(folder.Path("pic.bmp"), old));
+        LeaveTornSave(folder, torn, old);
         e2e::Program app(x, folder, {folder.Path("pic.bmp")});
         ASSERT_TRUE(x.WaitFocus(x.WaitWindow("確認")));
         x.Key("n");
