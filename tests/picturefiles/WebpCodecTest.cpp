@@ -100,6 +100,16 @@ TEST(WebpAnimation, OpensItsFirstFrameOnTheCanvas) {
         " -o " + dir.File("big.webp"));
     EXPECT_TRUE(DecodePicture(dir.File("big.webp")) ==
                 NearestReference(OverWhite(big), {1200, 720}));
+
+    // A lossy animation with alpha: its first frame as webpmux takes it out and dwebp decodes it.
+    Tool(std::string(IMG2WEBP) + " -lossy -q 70 " + dir.File("big2.pam") + " " +
+         dir.File("big.pam") + " -o " + dir.File("lossy.webp"));
+    Tool(std::string(WEBPMUX) + " -get frame 1 " + dir.File("lossy.webp") + " -o " +
+         dir.File("frame1.webp"));
+    const Rgba lossyFirst = Dwebp(dir.File("frame1.webp"));
+    ASSERT_EQ(lossyFirst.width, 1500);
+    EXPECT_TRUE(DecodePicture(dir.File("lossy.webp")) ==
+                NearestReference(OverWhite(lossyFirst), {1200, 720}));
 }
 
 std::vector<uint8_t> ToolMade(TempDir& dir, const char* options, int w, int h, bool alpha) {
