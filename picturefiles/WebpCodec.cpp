@@ -2,6 +2,9 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+#include <webp/encode.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-
-#include <webp/decode.h>
-#include <webp/demux.h>
-#include <webp/encode.h>
 
 #include "picturefiles/NearestStretch.h"
 #include "platform/Errors.h"
@@ -31,12 +30,18 @@ uint32_t RgbaOverWhite(const uint8_t* p) {
 
 const char* StatusText(VP8StatusCode status) {
     switch (status) {
-    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
-    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
-    case VP8_STATUS_BITSTREAM_ERROR: return "damaged data";
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
-    case VP8_STATUS_NOT_ENOUGH_DATA: return "file ends early";
-    default: return "cannot decode";
+        case VP8_STATUS_OUT_OF_MEMORY:
+            return "out of memory";
+        case VP8_STATUS_INVALID_PARAM:
+            return "invalid parameter";
+        case VP8_STATUS_BITSTREAM_ERROR:
+            return "damaged data";
+        case VP8_STATUS_UNSUPPORTED_FEATURE:
+            return "unsupported feature";
+        case VP8_STATUS_NOT_ENOUGH_DATA:
+            return "file ends early";
+        default:
+            return "cannot decode";
     }
 }
 
@@ -44,6 +49,8 @@ const char* StatusText(VP8StatusCode status) {
 // frame, so the frame is only an address range: a row the reduced picture takes has pages of
 // its own, given back once the row is taken; the rows in between all share one small set of
 // pages. So what is held is at most the rows taken, and usually the few of one decoding step.
+// (The resident size the kernel reports counts the shared pages once for each run of rows
+// they are mapped at, until the step's rows are given back; they are held once.)
 class FrameRows {
 public:
     // needed[y]: frame row y is taken. Throws std::bad_alloc when the range cannot be set up.
@@ -287,7 +294,8 @@ plm::Surface DecodeWebpFile(const std::string& path, uint64_t budget, PictureSiz
     // Read as it comes, so a header claiming gigabytes costs only what the file holds.
     constexpr std::size_t Piece = std::size_t{1} << 20;
     while (bytes.size() < length) {
-        if (bytes.size() > budget) throw plm::PictureTooLargeError("WebP file larger than may be held");
+        if (bytes.size() > budget)
+            throw plm::PictureTooLargeError("WebP file larger than may be held");
         const std::size_t at = bytes.size();
         bytes.resize(at + static_cast<std::size_t>(std::min<uint64_t>(Piece, length - at)));
         const std::size_t got = std::fread(bytes.data() + at, 1, bytes.size() - at, file.get());
@@ -315,7 +323,8 @@ std::vector<uint8_t> EncodeWebp(const plm::Surface& picture) {
     // The surface's XRGB words are libwebp's ARGB with the unused byte made opaque.
     for (int y = 0; y < pic.height; ++y) {
         const uint32_t* from = picture.Row(y);
-        uint32_t* to = pic.argb + static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.argb_stride);
+        uint32_t* to =
+            pic.argb + static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.argb_stride);
         for (int x = 0; x < pic.width; ++x) to[x] = from[x] | 0xFF000000u;
     }
     WebPMemoryWriter writer;

@@ -67,7 +67,8 @@ TEST(Webp, OpenedAndSavedThroughTheDialogs) {
     const Rgba saved = Dwebp(folder.Path("out/edited.webp"));
     EXPECT_TRUE(e2e::SamePixels(c.model, OverWhite(saved)));
     bool opaque = true;
-    for (std::size_t i = 3; i < saved.bytes.size(); i += 4) opaque = opaque && saved.bytes[i] == 255;
+    for (std::size_t i = 3; i < saved.bytes.size(); i += 4)
+        opaque = opaque && saved.bytes[i] == 255;
     EXPECT_TRUE(opaque);
 
     OpenThroughTheDialog(x, s, folder.Path("out/edited.webp"), nullptr);

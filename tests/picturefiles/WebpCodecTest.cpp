@@ -33,7 +33,13 @@ const StillCase StillCases[] = {
     {"lossless_alpha", 41, 29, true, "-lossless -z 0", {41, 29}, true},
     {"lossy", 65, 47, false, "-q 80", {65, 47}, false},
     {"lossy_alpha", 33, 51, true, "-q 80 -alpha_q 100", {33, 51}, false},
-    {"lossy_alpha_lossy_plane", 30, 20, true, "-q 60 -alpha_q 50 -alpha_filter best", {30, 20}, false},
+    {"lossy_alpha_lossy_plane",
+     30,
+     20,
+     true,
+     "-q 60 -alpha_q 50 -alpha_filter best",
+     {30, 20},
+     false},
     {"lossless_wide", 2500, 1300, false, "-lossless -z 0", {2307, 1200}, true},
     {"lossy_tall", 1300, 2500, false, "-q 70 -m 0", {624, 1200}, false},
     {"lossy_alpha_wide", 2400, 300, true, "-q 70 -m 0", {1200, 150}, false},
@@ -50,7 +56,7 @@ TEST_P(WebpStill, OpensAsDwebpDecodesItReducedByNearestNeighbourOverWhite) {
     const Rgba source = Source(c.w, c.h, c.alpha);
     WritePam(dir.File("in.pam"), source);
     Tool(std::string(CWEBP) + " " + c.cwebp + " " + dir.File("in.pam") + " -o " +
-        dir.File("p.webp"));
+         dir.File("p.webp"));
     const Rgba reference = Dwebp(dir.File("p.webp"));
     ASSERT_EQ(reference.width, c.w);
     if (c.exact) {
@@ -77,11 +83,12 @@ TEST(WebpAnimation, OpensItsFirstFrameOnTheCanvas) {
     const Rgba second = Source(40, 30, false);
     WritePam(dir.File("1.pam"), first);
     WritePam(dir.File("2.pam"), second);
-    Tool(std::string(CWEBP) + " -lossless -exact " + dir.File("1.pam") + " -o " + dir.File("1.webp"));
+    Tool(std::string(CWEBP) + " -lossless -exact " + dir.File("1.pam") + " -o " +
+         dir.File("1.webp"));
     Tool(std::string(CWEBP) + " -lossless " + dir.File("2.pam") + " -o " + dir.File("2.webp"));
     // Frame 1 at (10, 6) for 120 ms without blending, frame 2 over the whole canvas.
     Tool(std::string(WEBPMUX) + " -frame " + dir.File("1.webp") + " +120+10+6+0-b -frame " +
-        dir.File("2.webp") + " +120+0+0 -loop 0 -o " + dir.File("anim.webp"));
+         dir.File("2.webp") + " +120+0+0 -loop 0 -o " + dir.File("anim.webp"));
 
     plm::Surface expected(40, 30);
     expected.Fill(0xFFFFFF);
@@ -97,7 +104,7 @@ TEST(WebpAnimation, OpensItsFirstFrameOnTheCanvas) {
     WritePam(dir.File("big.pam"), big);
     WritePam(dir.File("big2.pam"), Source(1500, 900, true));
     Tool(std::string(IMG2WEBP) + " -lossless " + dir.File("big.pam") + " " + dir.File("big2.pam") +
-        " -o " + dir.File("big.webp"));
+         " -o " + dir.File("big.webp"));
     EXPECT_TRUE(DecodePicture(dir.File("big.webp")) ==
                 NearestReference(OverWhite(big), {1200, 720}));
 
@@ -114,7 +121,8 @@ TEST(WebpAnimation, OpensItsFirstFrameOnTheCanvas) {
 
 std::vector<uint8_t> ToolMade(TempDir& dir, const char* options, int w, int h, bool alpha) {
     WritePam(dir.File("d.pam"), Source(w, h, alpha));
-    Tool(std::string(CWEBP) + " " + options + " " + dir.File("d.pam") + " -o " + dir.File("d.webp"));
+    Tool(std::string(CWEBP) + " " + options + " " + dir.File("d.pam") + " -o " +
+         dir.File("d.webp"));
     return ReadBytes(dir.File("d.webp"));
 }
 
@@ -139,8 +147,8 @@ TEST(WebpDamage, TruncatedOrDamagedFilesFailAsUnreadable) {
     TempDir dir;
     for (const char* options : {"-lossless", "-q 80 -alpha_q 100", "-q 80"}) {
         const std::vector<uint8_t> whole = ToolMade(dir, options, 90, 70, true);
-        for (const std::size_t keep : {std::size_t{12}, std::size_t{30}, whole.size() / 2,
-                                       whole.size() - 1}) {
+        for (const std::size_t keep :
+             {std::size_t{12}, std::size_t{30}, whole.size() / 2, whole.size() - 1}) {
             ExpectRefused({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)}, dir,
                           std::string(options) + " cut to " + std::to_string(keep));
         }
@@ -161,7 +169,7 @@ TEST(WebpDamage, TruncatedOrDamagedFilesFailAsUnreadable) {
     WritePam(dir.File("a.pam"), Source(30, 20, false));
     WritePam(dir.File("b.pam"), Source(30, 20, true));
     Tool(std::string(IMG2WEBP) + " -lossless " + dir.File("a.pam") + " " + dir.File("b.pam") +
-        " -o " + dir.File("anim.webp"));
+         " -o " + dir.File("anim.webp"));
     const std::vector<uint8_t> anim = ReadBytes(dir.File("anim.webp"));
     ExpectRefused({anim.begin(), anim.end() - 10}, dir, "animation cut");
 }
@@ -186,7 +194,8 @@ TEST(WebpWrite, LosslessAndOpaqueAsDwebpDecodesIt) {
         ASSERT_EQ(back.width, size.width);
         ASSERT_EQ(back.height, size.height);
         bool opaque = true;
-        for (std::size_t i = 3; i < back.bytes.size(); i += 4) opaque = opaque && back.bytes[i] == 255;
+        for (std::size_t i = 3; i < back.bytes.size(); i += 4)
+            opaque = opaque && back.bytes[i] == 255;
         EXPECT_TRUE(opaque);
         EXPECT_TRUE(OverWhite(back) == picture);
         EXPECT_TRUE(DecodePicture(dir.File("s.WebP")) == picture);
