@@ -24,12 +24,13 @@ PictureDialogs::PictureDialogs() {
     open_.Title = QStringLiteral("画像ファイルを開く");
     open_.Filter = QStringLiteral(
         "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
-        "全てのファイル|*.jpg;*.jpeg;*.bmp;*.png|PNGイメージ(*.png)|*.png");
+        "全てのファイル|*.jpg;*.jpeg;*.bmp;*.png;*.webp|PNGイメージ(*.png)|*.png|"
+        "WebPイメージ(*.webp)|*.webp");
     open_.FilterIndex = 3;
     save_.Title = QStringLiteral("画像ファイルを保存する");
     save_.Filter =
         QStringLiteral("ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
-                       "PNGイメージ(*.png)|*.png");
+                       "PNGイメージ(*.png)|*.png|WebPイメージ(*.webp)|*.webp");
     save_.FilterIndex = 2;
     save_.IsSave = true;
 }

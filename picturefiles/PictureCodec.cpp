@@ -9,6 +9,7 @@
 #include "picturefiles/NearestStretch.h"
 #include "picturefiles/PngCodec.h"
 #include "picturefiles/SaveExtension.h"
+#include "picturefiles/WebpCodec.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/SystemMemory.h"
@@ -35,12 +36,12 @@ plm::Surface ReduceBitmap(plm::BmpReader reader, uint64_t budget,
     return out;
 }
 
-// Each attempt in turn (JPEG, bitmap, PNG); one DecodeError naming every reason when all
+// Each attempt in turn (JPEG, bitmap, PNG, WebP); one DecodeError naming every reason when all
 // fail. A picture too large to hold fails like any other; one that is readable but over the
 // memory budget is refused as such, without trying it as another format.
 template <typename... Attempts>
 plm::Surface FirstDecoded(const Attempts&... attempts) {
-    static constexpr const char* Names[] = {"JPEG", "bitmap", "PNG"};
+    static constexpr const char* Names[] = {"JPEG", "bitmap", "PNG", "WebP"};
     static_assert(sizeof...(Attempts) == std::size(Names));
     std::string reasons;
     plm::Surface picture;
@@ -75,7 +76,8 @@ plm::Surface DecodePicture(const std::string& path, uint64_t budget, PictureSize
     return FirstDecoded(
         [&] { return DecodeJpegFile(path, budget, uprightSize); },
         [&] { return ReduceBitmap(plm::BmpReader::OpenFile(path), budget, uprightSize); },
-        [&] { return DecodePngFile(path, budget, uprightSize); });
+        [&] { return DecodePngFile(path, budget, uprightSize); },
+        [&] { return DecodeWebpFile(path, budget, uprightSize); });
 }
 
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes) {
@@ -85,15 +87,17 @@ plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes) {
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes, uint64_t budget) {
     return FirstDecoded([&] { return DecodeJpegMemory(bytes, budget); },
                         [&] { return ReduceBitmap(plm::BmpReader::FromMemory(bytes), budget); },
-                        [&] { return DecodePngMemory(bytes, budget); });
+                        [&] { return DecodePngMemory(bytes, budget); },
+                        [&] { return DecodeWebpMemory(bytes, budget); });
 }
 
 void WritePicture(const std::string& path, const plm::Surface& picture) {
     std::vector<uint8_t> bytes;
     try {
-        bytes = IsJpegPath(path)  ? EncodeJpeg(picture, 100)
-                : IsPngPath(path) ? EncodePng(picture)
-                                  : plm::EncodeBitmap(picture);
+        bytes = IsJpegPath(path)   ? EncodeJpeg(picture, 100)
+                : IsPngPath(path)  ? EncodePng(picture)
+                : IsWebpPath(path) ? EncodeWebp(picture)
+                                   : plm::EncodeBitmap(picture);
     } catch (const std::bad_alloc&) {
         throw plm::FileError(plm::SaveFailureText(path, ENOMEM));
     } catch (const plm::PlatformError&) {
@@ -101,9 +105,13 @@ void WritePicture(const std::string& path, const plm::Surface& picture) {
         // JPEG's size limit is the one a picture that opened can reach (65535 wide at most).
         const bool overJpegLimit =
             IsJpegPath(path) && (picture.Width() > 65500 || picture.Height() > 65500);
+        // WebP's: a picture reduced to 1200 high may be wider than 16383.
+        const bool overWebpLimit =
+            IsWebpPath(path) && (picture.Width() > 16383 || picture.Height() > 16383);
         throw plm::FileError(plm::SaveFailureText(
-            path, overJpegLimit ? "JPEG で保存できるのは幅と高さが 65500 画素までの画像です。"
-                                : "画像をファイルに書き出す形に変換できませんでした。"));
+            path, overJpegLimit   ? "JPEG で保存できるのは幅と高さが 65500 画素までの画像です。"
+                  : overWebpLimit ? "WebP で保存できるのは幅と高さが 16383 画素までの画像です。"
+                                  : "画像をファイルに書き出す形に変換できませんでした。"));
     }
     plm::WriteFileAtomically(path, bytes);
 }

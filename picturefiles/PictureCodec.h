@@ -36,7 +36,7 @@ uint64_t PictureMemoryBudget();
 uint64_t PictureMemoryNeed(PictureSize size, uint64_t working);
 
 // Decodes a JPEG file, or failing that a Windows bitmap, or failing that a PNG file (see
-// PngCodec.h), whatever the file is called, and
+// PngCodec.h), or failing that a WebP file (WebpCodec.h), whatever the file is called, and
 // returns it reduced to DisplaySize by nearest neighbour (target x takes source x · w div W,
 // likewise y). A JPEG's Exif orientation is applied first, so w × h is the upright size. A
 // truncated JPEG gives what was decoded, the rest grey. Throws plm::PictureTooLargeError,
@@ -50,7 +50,8 @@ plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes);
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes, uint64_t budget);
 
 // Writes the picture as a JPEG at quality 100 when the path ends in ".jpg" or ".jpeg" (any
-// case), as an 8-bit RGB PNG when it ends in ".png", otherwise as a 32-bit Windows bitmap.
+// case), as an 8-bit RGB PNG when it ends in ".png", as a lossless WebP when it ends in
+// ".webp", otherwise as a 32-bit Windows bitmap.
 // The picture is encoded completely in memory and then saved through plm::AtomicFile, which
 // keeps what the file was (link, mode, hard links) and leaves an existing file as it was on
 // failure. Throws plm::FileError with the Japanese text naming the file and the reason.

@@ -21,6 +21,8 @@ bool IsJpegPath(const std::string& path) {
 
 bool IsPngPath(const std::string& path) { return LowerExtension(path) == ".png"; }
 
+bool IsWebpPath(const std::string& path) { return LowerExtension(path) == ".webp"; }
+
 std::string CorrectSaveExtension(const std::string& fileName, int filterIndex) {
     const std::string ext = LowerExtension(fileName);
     switch (filterIndex) {
@@ -30,6 +32,8 @@ std::string CorrectSaveExtension(const std::string& fileName, int filterIndex) {
             return ext == ".jpg" || ext == ".jpeg" ? fileName : fileName + ".jpg";
         case 3:
             return ext == ".png" ? fileName : fileName + ".png";
+        case 4:
+            return ext == ".webp" ? fileName : fileName + ".webp";
         default:
             return fileName;
     }

@@ -8,12 +8,13 @@ profile=${1:-test}
 
 run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libpng-dev libxcb1-dev
+  qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libpng-dev libwebp-dev libxcb1-dev
   fonts-ipafont-gothic
 )
 test_packages=(
   git
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  webp
   xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev libxcomposite-dev strace gdb
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream groff-base

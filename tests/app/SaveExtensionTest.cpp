@@ -15,7 +15,7 @@ struct ExtensionCase {
     const char* name;
     int filter;
     const char* expected;
-    char format;  // J JPEG, B bitmap, P PNG
+    char format;  // J JPEG, B bitmap, P PNG, W WebP
 };
 
 const ExtensionCase kExtensionCases[] = {
@@ -31,8 +31,13 @@ const ExtensionCase kExtensionCases[] = {
     {"photo.Png", 3, "photo.Png", 'P'},
     {"photo.png", 1, "photo.png.bmp", 'B'},
     {"photo.png", 2, "photo.png.jpg", 'J'},
-    {"photo.jpeg", 4, "photo.jpeg", 'J'},
-    {"photo", 4, "photo", 'B'},
+    {"photo", 4, "photo.webp", 'W'},
+    {"photo.png", 4, "photo.png.webp", 'W'},
+    {"photo.WEBP", 4, "photo.WEBP", 'W'},
+    {"photo.webp", 3, "photo.webp.png", 'P'},
+    {"photo.webp", 1, "photo.webp.bmp", 'B'},
+    {"photo.jpeg", 9, "photo.jpeg", 'J'},
+    {"photo", 9, "photo", 'B'},
     {"dir.jpg/photo", 2, "dir.jpg/photo.jpg", 'J'},
 };
 
@@ -48,13 +53,17 @@ TEST(SaveExtension, FilterAddsTheExtensionAndTheFinalOneDecidesTheFormat) {
         EXPECT_EQ(corrected, c.expected);
         EXPECT_EQ(IsJpegPath(corrected), c.format == 'J');
         EXPECT_EQ(IsPngPath(corrected), c.format == 'P');
+        EXPECT_EQ(IsWebpPath(corrected), c.format == 'W');
 
         const std::string path = dir.path().toStdString() + "/" + corrected;
         WritePicture(path, picture);
         std::ifstream in(path, std::ios::binary);
-        char magic[2] = {};
-        in.read(magic, 2);
-        if (c.format == 'J') {
+        char magic[12] = {};
+        in.read(magic, 12);
+        if (c.format == 'W') {
+            EXPECT_EQ(std::string(magic, 4), "RIFF");
+            EXPECT_EQ(std::string(magic + 8, 4), "WEBP");
+        } else if (c.format == 'J') {
             EXPECT_EQ(static_cast<unsigned char>(magic[0]), 0xFF);
             EXPECT_EQ(static_cast<unsigned char>(magic[1]), 0xD8);
         } else if (c.format == 'P') {

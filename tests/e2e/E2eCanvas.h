@@ -92,6 +92,22 @@ public:
         return false;
     }
 
+    // A stroke of a single-frame tool (the second page's third) at (px, py), the tool put
+    // down again so no preview lies over what is compared next; the model takes the stroke.
+    void StrokeOfASingleFrameTool(int px, int py) {
+        const Win& p = s_.palette;
+        x_.Click(p.x + pal::kNextX, p.y + pal::kNextY);
+        x_.Click(p.x + pal::CellX(2), p.y + pal::kCellY);
+        primary = 8;
+        ASSERT_TRUE(PreviewAt(px, py, "preview"));
+        x_.Down();
+        x_.Up();
+        model = WithStroke(model, px, py, 0);
+        x_.Click(p.x + pal::CellX(2), p.y + pal::kCellY);
+        primary = -1;
+        Shows(model, "stroke made");
+    }
+
     static bool Animated(int t) { return t < 6; }
 
     int primary = -1, secondary = -1, variant = 0, brush = 99, opacity = 255;

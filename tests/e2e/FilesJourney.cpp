@@ -154,22 +154,7 @@ struct FilesTrip {
 };
 
 // A stroke of a single-frame tool, so what is saved is the edited picture.
-void StrokeWithASingleFrameTool(FilesTrip& j) {
-    e2e::XServer& x = j.x;
-    e2e::Canvas& c = j.c;
-    const Win p = j.s.palette;
-    x.Click(p.x + pal::kNextX, p.y + pal::kNextY);
-    x.Click(p.x + pal::CellX(2), p.y + pal::kCellY);
-    c.primary = 8;
-    ASSERT_TRUE(c.PreviewAt(160, 120, "preview"));
-    x.Down();
-    x.Up();
-    c.model = c.WithStroke(c.model, 160, 120, 0);
-    // Put the tool down again: no preview over what is compared below.
-    x.Click(p.x + pal::CellX(2), p.y + pal::kCellY);
-    c.primary = -1;
-    c.Shows(c.model, "stroke made");
-}
+void StrokeWithASingleFrameTool(FilesTrip& j) { j.c.StrokeOfASingleFrameTool(160, 120); }
 
 // Open with unsaved changes asks first; Cancel abandons the open.
 void OpenWithUnsavedChangesAsksFirst(FilesTrip& j) {

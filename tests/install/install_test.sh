@@ -53,7 +53,7 @@ check_files() {  # tree root (the prefix)
   [ -d "$p/share/porumera/plugin" ] || fail "no plug-in folder in $p/share/porumera"
   desktop-file-validate "$p/share/applications/$app_id.desktop" || fail "desktop-file-validate"
   grep -qx 'Exec=porumera %f' "$p/share/applications/$app_id.desktop" || fail "Exec line"
-  grep -qx 'MimeType=image/jpeg;image/bmp;image/png;' "$p/share/applications/$app_id.desktop" || fail "MimeType"
+  grep -qx 'MimeType=image/jpeg;image/bmp;image/png;image/webp;' "$p/share/applications/$app_id.desktop" || fail "MimeType"
   appstreamcli validate --no-net --pedantic "$p/share/metainfo/$app_id.metainfo.xml" >"$work/as.log" 2>&1 \
     || { cat "$work/as.log"; fail "appstreamcli validate"; }
   for s in 16 22 24 32 48 64 128 256; do

@@ -126,7 +126,7 @@ protected:
 
     RealDialogs() {
         LoadArt(form);
-        for (const char* n : {"a.jpg", "b.JPEG", "c.bmp", "d.png", "e.txt"}) {
+        for (const char* n : {"a.jpg", "b.JPEG", "c.bmp", "d.png", "e.txt", "f.webp"}) {
             QFile f(QString::fromStdString(dir.File(n)));
             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         }
@@ -145,15 +145,16 @@ protected:
 TEST_F(RealDialogs, OpenDialogLabelsAndWhatEachFilterLists) {
     form.Dialogs().StartOpenAt(InDir("a.jpg"));
     QStringList labels;
-    std::vector<QStringList> listed;
+    std::vector<QStringList> listed(5);
     WhenDialogUp([&](const DialogParts& p) {
         ASSERT_TRUE(p.filters && p.list);
         labels = Labels(*p.filters);
         EXPECT_EQ(p.filters->currentIndex(), 2);  // 全てのファイル to begin with
-        const int counts[] = {1, 2, 4, 1};
-        for (int i : {0, 1, 2, 3}) {
+        const int counts[] = {1, 2, 5, 1, 1};
+        // Each pick changes the count listed, so the wait sees the new filter's list.
+        for (int i : {0, 1, 3, 2, 4}) {
             PickFilter(*p.filters, i);
-            listed.push_back(Listed(*p.list, counts[i]));
+            listed[static_cast<std::size_t>(i)] = Listed(*p.list, counts[i]);
         }
         p.dialog->reject();
     });
@@ -161,12 +162,14 @@ TEST_F(RealDialogs, OpenDialogLabelsAndWhatEachFilterLists) {
     EXPECT_EQ(labels, (QStringList{QStringLiteral("ビットマップイメージ(*.bmp)"),
                                    QStringLiteral("JPEGイメージ(*.jpg;*.jpeg)"),
                                    QStringLiteral("全てのファイル"),
-                                   QStringLiteral("PNGイメージ(*.png)")}));
-    ASSERT_EQ(listed.size(), 4u);
+                                   QStringLiteral("PNGイメージ(*.png)"),
+                                   QStringLiteral("WebPイメージ(*.webp)")}));
+    ASSERT_EQ(listed.size(), 5u);
     EXPECT_EQ(listed[0], (QStringList{"c.bmp"}));
     EXPECT_EQ(listed[1], (QStringList{"a.jpg", "b.JPEG"}));
-    EXPECT_EQ(listed[2], (QStringList{"a.jpg", "b.JPEG", "c.bmp", "d.png"}));
+    EXPECT_EQ(listed[2], (QStringList{"a.jpg", "b.JPEG", "c.bmp", "d.png", "f.webp"}));
     EXPECT_EQ(listed[3], (QStringList{"d.png"}));
+    EXPECT_EQ(listed[4], (QStringList{"f.webp"}));
 }
 
 struct TypedCase {
@@ -184,6 +187,9 @@ TEST_F(RealDialogs, SaveDialogKeepsTheTypedNameWhateverFilterIsPicked) {
         {"photo2.jpg", 3, "photo2.jpg.png"},
         {"photo2.png", 3, "photo2.png"},
         {"photo2.png", 2, "photo2.png.jpg"},
+        {"photo2", 4, "photo2.webp"},
+        {"photo2.png", 4, "photo2.png.webp"},
+        {"photo2.WebP", 4, "photo2.WebP"},
     };
     QString requested;
     form.OnSaveRequest = [&](TToolForm& f) { requested = f.Dialogs().Save().FileName; };
@@ -208,7 +214,8 @@ TEST_F(RealDialogs, SaveDialogKeepsTheTypedNameWhateverFilterIsPicked) {
         ClickSaveButton();
         EXPECT_EQ(labels, (QStringList{QStringLiteral("ビットマップイメージ(*.bmp)"),
                                        QStringLiteral("JPEGイメージ(*.jpg;*.jpeg)"),
-                                       QStringLiteral("PNGイメージ(*.png)")}));
+                                       QStringLiteral("PNGイメージ(*.png)"),
+                                       QStringLiteral("WebPイメージ(*.webp)")}));
         EXPECT_EQ(requested, InDir(c.written));
         EXPECT_EQ(form.Dialogs().Save().FilterIndex, c.filter);
     }

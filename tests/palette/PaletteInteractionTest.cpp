@@ -270,15 +270,16 @@ TEST_F(PaletteInput, DialogsAsSetUp) {
     EXPECT_EQ(form.Dialogs().Open().Title, QStringLiteral("画像ファイルを開く"));
     EXPECT_EQ(form.Dialogs().Open().Filter,
               QStringLiteral("ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
-                             "全てのファイル|*.jpg;*.jpeg;*.bmp;*.png|PNGイメージ(*.png)|*.png"));
-    EXPECT_EQ(form.Dialogs().Open().NameFilters().size(), 4);
+                             "全てのファイル|*.jpg;*.jpeg;*.bmp;*.png;*.webp|PNGイメージ(*.png)|*.png|"
+                             "WebPイメージ(*.webp)|*.webp"));
+    EXPECT_EQ(form.Dialogs().Open().NameFilters().size(), 5);
     EXPECT_EQ(form.Dialogs().Open().FilterIndex, 3);
     EXPECT_FALSE(form.Dialogs().Open().IsSave);
     EXPECT_EQ(form.Dialogs().Save().Title, QStringLiteral("画像ファイルを保存する"));
     EXPECT_EQ(form.Dialogs().Save().Filter,
               QStringLiteral(
                   "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
-                  "PNGイメージ(*.png)|*.png"));
+                  "PNGイメージ(*.png)|*.png|WebPイメージ(*.webp)|*.webp"));
     EXPECT_EQ(form.Dialogs().Save().FilterIndex, 2);
     EXPECT_TRUE(form.Dialogs().Save().IsSave);
 }
