@@ -1,9 +1,6 @@
 #include "app/PorumeraApplication.h"
 
 #include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <exception>
 #include <new>
 
@@ -33,15 +30,8 @@ bool PorumeraApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-void InstallJapaneseUi(QApplication& app) {
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    // Owned by the application object, which outlives every window.
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         dir)) {
-        QApplication::installTranslator(translator);
-    }
+void InstallUi(QApplication& app, UiLanguage language) {
+    InstallUiLanguage(app, language);
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
                       QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
