@@ -19,13 +19,18 @@ bool PorumeraApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc&) {
         plm::QtPrompts fallback;
-        ReportGeneralError(prompts_ ? *prompts_ : fallback, "メモリが足りません。");
+        const QByteArray text =
+            QCoreApplication::translate("PorumeraApplication", "メモリが足りません。").toUtf8();
+        ReportGeneralError(prompts_ ? *prompts_ : fallback, text.constData());
     } catch (const std::exception& e) {
         plm::QtPrompts fallback;
         ReportGeneralError(prompts_ ? *prompts_ : fallback, e.what());
     } catch (...) {
         plm::QtPrompts fallback;
-        ReportGeneralError(prompts_ ? *prompts_ : fallback, "予期しないエラーが起きました。");
+        const QByteArray text =
+            QCoreApplication::translate("PorumeraApplication", "予期しないエラーが起きました。")
+                .toUtf8();
+        ReportGeneralError(prompts_ ? *prompts_ : fallback, text.constData());
     }
     return false;
 }
