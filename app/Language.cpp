@@ -17,8 +17,9 @@ std::string_view LanguagePart(std::string_view locale) {
     return locale.substr(0, locale.find_first_of("_.@"));
 }
 
+// As gettext: C.UTF-8 is not the C locale here, its characters are not ASCII alone.
 bool IsCLocale(std::string_view locale) {
-    return locale.empty() || locale == "POSIX" || LanguagePart(locale) == "C";
+    return locale.empty() || locale == "C" || locale == "POSIX";
 }
 
 std::string Variable(const char* name) {

@@ -19,7 +19,7 @@ struct LocaleEnvironment {
 };
 
 // The messages locale is the first set of LC_ALL, LC_MESSAGES and LANG. Unless it is C or
-// POSIX (or unset), LANGUAGE's list is read first: its first Japanese or English entry
+// POSIX (or unset; C.UTF-8 is not C), LANGUAGE's list is read first: its first Japanese or English entry
 // decides. Otherwise the messages locale's own language does: Japanese for "ja", else English.
 UiLanguage ChooseUiLanguage(const LocaleEnvironment& env);
 
