@@ -109,9 +109,9 @@ void RemoveTranslators() {
 TEST(Language, EnglishInstallsTheTranslation) {
     RemoveTranslators();
     InstallUi(*qApp, UiLanguage::English);
-    EXPECT_EQ(QCoreApplication::translate("TMainForm", "元に戻す(&U)"), QStringLiteral("&Undo"));
-    EXPECT_EQ(QCoreApplication::translate("PictureDialogs", "画像ファイルを開く"),
-              QStringLiteral("Open a picture"));
+    EXPECT_EQ(QCoreApplication::translate("TMainForm", "元に戻す(&U)").toStdString(), "&Undo");
+    EXPECT_EQ(QCoreApplication::translate("PictureDialogs", "画像ファイルを開く").toStdString(),
+              "Open a picture");
     EXPECT_EQ(plm::TranslateText("SystemErrorText", "書き込む権限がありません。"),
               "You have no permission to write it.");
     EXPECT_EQ(plm::FillText(plm::TranslateText("FileReading", "「%1」はフォルダーです"), {"/tmp/x"}),
@@ -120,7 +120,7 @@ TEST(Language, EnglishInstallsTheTranslation) {
 
     QMessageBox box(QMessageBox::Question, "Confirm", "Save?",
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().toStdString(), "&Yes");
     EXPECT_EQ(QApplication::font().pixelSize(), 12);
     RemoveTranslators();
 }
@@ -129,8 +129,8 @@ TEST(Language, EnglishInstallsTheTranslation) {
 TEST(Language, JapaneseKeepsTheSourceTexts) {
     RemoveTranslators();
     InstallUi(*qApp, UiLanguage::Japanese);
-    EXPECT_EQ(QCoreApplication::translate("TMainForm", "元に戻す(&U)"),
-              QStringLiteral("元に戻す(&U)"));
+    EXPECT_EQ(QCoreApplication::translate("TMainForm", "元に戻す(&U)").toStdString(),
+              "元に戻す(&U)");
     EXPECT_EQ(plm::TranslateText("SystemErrorText", "書き込む権限がありません。"),
               "書き込む権限がありません。");
     EXPECT_EQ(QLocale().language(), QLocale::Japanese);
@@ -170,10 +170,10 @@ std::vector<TsMessage> ReadTs(const QString& path) {
     return out;
 }
 
-std::multiset<QString> Placeholders(const QString& text) {
-    std::multiset<QString> found;
+std::multiset<std::string> Placeholders(const QString& text) {
+    std::multiset<std::string> found;
     static const QRegularExpression re(QStringLiteral("%[1-9]"));
-    for (const auto& m : re.globalMatch(text)) found.insert(m.captured());
+    for (const auto& m : re.globalMatch(text)) found.insert(m.captured().toStdString());
     return found;
 }
 
@@ -184,7 +184,7 @@ TEST(Language, EveryTextHasAFinishedTranslation) {
     ASSERT_FALSE(messages.empty());
     for (const TsMessage& m : messages) {
         SCOPED_TRACE((m.context + QStringLiteral(": ") + m.source).toStdString());
-        EXPECT_EQ(m.type, QString()) << "unfinished, obsolete or vanished";
+        EXPECT_EQ(m.type.toStdString(), "") << "unfinished, obsolete or vanished";
         EXPECT_FALSE(m.translation.isEmpty());
         EXPECT_EQ(Placeholders(m.translation), Placeholders(m.source));
     }
@@ -208,13 +208,13 @@ TEST(Language, TranslationsFileIsUpToDateWithTheSources) {
     ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAll().toStdString();
 
     const auto keys = [](const std::vector<TsMessage>& list) {
-        std::set<std::pair<QString, QString>> k;
-        for (const TsMessage& m : list) k.insert({m.context, m.source});
+        std::set<std::string> k;
+        for (const TsMessage& m : list) k.insert((m.context + u'|' + m.source).toStdString());
         return k;
     };
     const std::vector<TsMessage> updated = ReadTs(copy);
     for (const TsMessage& m : updated) {
-        EXPECT_EQ(m.type, QString()) << "not in the .ts: " << m.context.toStdString() << ": "
+        EXPECT_EQ(m.type.toStdString(), "") << "not in the .ts: " << m.context.toStdString() << ": "
                                      << m.source.toStdString();
     }
     EXPECT_EQ(keys(updated), keys(ReadTs(QStringLiteral(PORUMERA_TS_FILE))));
