@@ -199,11 +199,11 @@ TEST(Language, TranslationsFileIsUpToDateWithTheSources) {
     QProcess lupdate;
     lupdate.setWorkingDirectory(QStringLiteral(PORUMERA_SOURCE_DIR));
     lupdate.setProcessChannelMode(QProcess::MergedChannels);
-    lupdate.start(QStringLiteral(PORUMERA_LUPDATE),
-                  {"-silent", "-tr-function-alias", "translate+=TranslateText", "-locations",
-                   "none", "-no-obsolete", "-source-language", "ja", "-target-language", "en",
-                   "about", "app", "canvas", "palette", "picturefiles", "platform", "pluginmaker",
-                   "toolsets", "-ts", copy});
+    QStringList args{"-silent", "-tr-function-alias", "translate+=TranslateText", "-locations",
+                     "none", "-no-obsolete", "-source-language", "ja", "-target-language", "en"};
+    args += QStringLiteral(PORUMERA_TRANSLATED_FOLDERS).split(u' ');
+    args += {QStringLiteral("-ts"), copy};
+    lupdate.start(QStringLiteral(PORUMERA_LUPDATE), args);
     ASSERT_TRUE(lupdate.waitForFinished(120000));
     ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAll().toStdString();
 
