@@ -239,6 +239,10 @@ Qt&apos;s standard options (-platform and the like) work as well.
         <source>画像をファイルに書き出す形に変換できませんでした。</source>
         <translation>The picture could not be converted into the form the file is written in.</translation>
     </message>
+    <message>
+        <source>WebP で保存できるのは幅と高さが 16383 画素までの画像です。</source>
+        <translation>WebP can hold pictures of at most 16383 pixels in width and height.</translation>
+    </message>
 </context>
 <context>
     <name>PictureDialogs</name>
@@ -247,16 +251,8 @@ Qt&apos;s standard options (-platform and the like) work as well.
         <translation>Open a picture</translation>
     </message>
     <message>
-        <source>ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|全てのファイル|*.jpg;*.jpeg;*.bmp;*.png|PNGイメージ(*.png)|*.png</source>
-        <translation>Bitmap image (*.bmp)|*.bmp|JPEG image (*.jpg;*.jpeg)|*.jpg;*.jpeg|All files|*.jpg;*.jpeg;*.bmp;*.png|PNG image (*.png)|*.png</translation>
-    </message>
-    <message>
         <source>画像ファイルを保存する</source>
         <translation>Save the picture</translation>
-    </message>
-    <message>
-        <source>ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|PNGイメージ(*.png)|*.png</source>
-        <translation>Bitmap image (*.bmp)|*.bmp|JPEG image (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG image (*.png)|*.png</translation>
     </message>
     <message>
         <source>「%1」は既にあります。置き換えますか？</source>
@@ -265,6 +261,14 @@ Qt&apos;s standard options (-platform and the like) work as well.
     <message>
         <source>保存の確認</source>
         <translation>Confirm save</translation>
+    </message>
+    <message>
+        <source>ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|全てのファイル|*.jpg;*.jpeg;*.bmp;*.png;*.webp|PNGイメージ(*.png)|*.png|WebPイメージ(*.webp)|*.webp</source>
+        <translation>Bitmap image (*.bmp)|*.bmp|JPEG image (*.jpg;*.jpeg)|*.jpg;*.jpeg|All files|*.jpg;*.jpeg;*.bmp;*.png;*.webp|PNG image (*.png)|*.png|WebP image (*.webp)|*.webp</translation>
+    </message>
+    <message>
+        <source>ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|PNGイメージ(*.png)|*.png|WebPイメージ(*.webp)|*.webp</source>
+        <translation>Bitmap image (*.bmp)|*.bmp|JPEG image (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG image (*.png)|*.png|WebP image (*.webp)|*.webp</translation>
     </message>
 </context>
 <context>
