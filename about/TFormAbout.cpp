@@ -63,7 +63,7 @@ void WhiteBackground(QWidget* w) {
 
 TFormAbout::TFormAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setWindowTitle(QStringLiteral("バージョン情報"));
+    setWindowTitle(tr("バージョン情報"));
     setFixedSize(kWidth, kHeight);
 
     Image = PictureLabel(this, QStringLiteral(":/art/splash.bmp"));

@@ -69,8 +69,8 @@ THTLabel::THTLabel(QWidget* parent)
     UrlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     menu_ = new QMenu(this);
-    openAction_ = menu_->addAction(QStringLiteral("開く(&O)"));
-    copyAction_ = menu_->addAction(QStringLiteral("コピー(&C)"));
+    openAction_ = menu_->addAction(tr("開く(&O)"));
+    copyAction_ = menu_->addAction(tr("コピー(&C)"));
     menu_->setDefaultAction(openAction_);
     connect(openAction_, &QAction::triggered, this, [this] { Click(); });
     connect(copyAction_, &QAction::triggered, this, [this] { CopyCaption(); });

@@ -1,11 +1,13 @@
 #include "app/CommandLine.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <array>
 #include <string_view>
 
 #include "app/LocalPath.h"
+#include "platform/Translate.h"
 
 #ifndef PORUMERA_VERSION
 #define PORUMERA_VERSION "0.1"
@@ -101,32 +103,40 @@ std::string PicturePath(const std::string& argument) {
 }
 
 std::string UsageText() {
-    return "使い方: porumera [画像ファイル]\n"
-           "        porumera --check-plugins [フォルダー]\n"
-           "        porumera --make-plugin 元のフォルダー [プラグインのフォルダー] [--force]\n"
-           "        porumera --help | --version\n"
-           "\n"
-           "画像ファイル (BMP、JPEG、PNG) を開いて、光のスタンプを押して遊びます。\n"
-           "画像はパスか file:// で始まる URL で指定します。\n"
-           "\n"
-           "  --check-plugins [フォルダー]  プラグインの説明ファイル (*.plp) を調べ、起動時に\n"
-           "                                どう読み込まれるかを表示します (ウィンドウは開きません)。\n"
-           "                                フォルダーを省くと、プログラムのプラグインフォルダーと\n"
-           "                                ユーザーのフォルダー ($XDG_DATA_HOME/porumera/plugin)\n"
-           "                                をこの順に調べます。\n"
-           "  --make-plugin 元のフォルダー [プラグインのフォルダー] [--force]\n"
-           "                                PNG 画像のフォルダーからプラグインを作り、調べた結果を\n"
-           "                                表示します (ウィンドウは開きません)。書き出し先を省くと\n"
-           "                                ユーザーのプラグインフォルダーに作ります。同じ名前の\n"
-           "                                ファイルは --force がなければ上書きしません。\n"
-           "  -h, --help                    この使い方を表示します。\n"
-           "  --version                     バージョンを表示します。\n"
-           "\n"
-           "Qt の標準オプション (-platform など) も使えます。\n";
+    return QCoreApplication::translate(
+               "CommandLine",
+               "使い方: porumera [画像ファイル]\n"
+               "        porumera --check-plugins [フォルダー]\n"
+               "        porumera --make-plugin 元のフォルダー [プラグインのフォルダー] [--force]\n"
+               "        porumera --help | --version\n"
+               "\n"
+               "画像ファイル (BMP、JPEG、PNG) を開いて、光のスタンプを押して遊びます。\n"
+               "画像はパスか file:// で始まる URL で指定します。\n"
+               "\n"
+               "  --check-plugins [フォルダー]  プラグインの説明ファイル (*.plp) を調べ、起動時に\n"
+               "                                どう読み込まれるかを表示します (ウィンドウは開きません)。\n"
+               "                                フォルダーを省くと、プログラムのプラグインフォルダーと\n"
+               "                                ユーザーのフォルダー ($XDG_DATA_HOME/porumera/plugin)\n"
+               "                                をこの順に調べます。\n"
+               "  --make-plugin 元のフォルダー [プラグインのフォルダー] [--force]\n"
+               "                                PNG 画像のフォルダーからプラグインを作り、調べた結果を\n"
+               "                                表示します (ウィンドウは開きません)。書き出し先を省くと\n"
+               "                                ユーザーのプラグインフォルダーに作ります。同じ名前の\n"
+               "                                ファイルは --force がなければ上書きしません。\n"
+               "  -h, --help                    この使い方を表示します。\n"
+               "  --version                     バージョンを表示します。\n"
+               "\n"
+               "Qt の標準オプション (-platform など) も使えます。\n")
+        .toStdString();
 }
 
 std::string VersionText() { return "ぽるめら (porumera) " PORUMERA_VERSION "\n"; }
 
 std::string BadOptionText(const std::string& option) {
-    return "porumera: 不明なオプションです: " + option + "\n\n" + UsageText();
+    // The option's bytes as given, whatever their encoding.
+    return plm::FillText(
+               QCoreApplication::translate("CommandLine", "porumera: 不明なオプションです: %1")
+                   .toStdString(),
+               {option}) +
+           "\n\n" + UsageText();
 }

@@ -28,8 +28,7 @@ bool FileExists(const std::string& path) {
 
 bool TMainForm::AskSave() {
     if (!canvas_->Modified) return true;
-    switch (prompts_.YesNoCancel(this, QStringLiteral("編集中の画像を保存しますか"),
-                                 QStringLiteral("確認"))) {
+    switch (prompts_.YesNoCancel(this, tr("編集中の画像を保存しますか"), tr("確認"))) {
         case plm::Answer::Yes: {
             if (NothingToSave()) return true;
             // Cancelling the save dialog keeps the work: the command is abandoned.
@@ -76,8 +75,7 @@ void TMainForm::OpenPicture(const std::string& path) {
 
 bool TMainForm::ReplacePicture(const std::string& path) {
     if (!FileExists(path)) {
-        prompts_.Message(this, QStringLiteral("「%1」が見つかりません").arg(ShownPath(path)),
-                         QStringLiteral("警告"));
+        prompts_.Message(this, tr("「%1」が見つかりません").arg(ShownPath(path)), tr("警告"));
         return false;
     }
     // The dialog starts there next time, the name as the caption shows it.
@@ -106,7 +104,7 @@ void TMainForm::OpenPictureDialog() {
 bool TMainForm::NothingToSave() {
     // No picture was ever opened: a file of no pixels could never be opened again.
     if (!canvas_->CurrentPicture().Empty()) return false;
-    prompts_.Message(this, QStringLiteral("保存する画像がありません"), QStringLiteral("警告"));
+    prompts_.Message(this, tr("保存する画像がありません"), tr("警告"));
     return true;
 }
 
@@ -141,11 +139,10 @@ bool TMainForm::LoadPictureFile(const std::string& path) {
         if (inFile != PictureSize{Picture.Width(), Picture.Height()}) reducedOriginal_ = {path, inFile};
         return true;
     } catch (const plm::PictureTooLargeError&) {
-        prompts_.Message(this, QStringLiteral("画像が大きすぎるため、メモリが足りず開けません"),
-                         QStringLiteral("警告"));
+        prompts_.Message(this, tr("画像が大きすぎるため、メモリが足りず開けません"), tr("警告"));
         return false;
     } catch (const std::exception&) {
-        prompts_.Message(this, QStringLiteral("開けないファイル形式です"), QStringLiteral("警告"));
+        prompts_.Message(this, tr("開けないファイル形式です"), tr("警告"));
         return false;
     }
 }
@@ -173,8 +170,7 @@ QString TMainForm::ReplaceNote(const QString& path) const {
     const auto size = [](int w, int h) {
         return QString::number(w) + QStringLiteral("×") + QString::number(h);
     };
-    return QStringLiteral("このファイルは元の大きさ ") +
-           size(reducedOriginal_->size.width, reducedOriginal_->size.height) +
-           QStringLiteral(" の画像です。\n置き換えると ") + size(current.Width(), current.Height()) +
-           QStringLiteral(" に縮小され、元の大きさには戻せません。");
+    return tr("このファイルは元の大きさ %1 の画像です。\n置き換えると %2 に縮小され、元の大きさには戻せません。")
+        .arg(size(reducedOriginal_->size.width, reducedOriginal_->size.height),
+             size(current.Width(), current.Height()));
 }

@@ -1,9 +1,6 @@
 #include "app/PorumeraApplication.h"
 
 #include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <exception>
 #include <new>
 
@@ -22,26 +19,24 @@ bool PorumeraApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc&) {
         plm::QtPrompts fallback;
-        ReportGeneralError(prompts_ ? *prompts_ : fallback, "メモリが足りません。");
+        const QByteArray text =
+            QCoreApplication::translate("PorumeraApplication", "メモリが足りません。").toUtf8();
+        ReportGeneralError(prompts_ ? *prompts_ : fallback, text.constData());
     } catch (const std::exception& e) {
         plm::QtPrompts fallback;
         ReportGeneralError(prompts_ ? *prompts_ : fallback, e.what());
     } catch (...) {
         plm::QtPrompts fallback;
-        ReportGeneralError(prompts_ ? *prompts_ : fallback, "予期しないエラーが起きました。");
+        const QByteArray text =
+            QCoreApplication::translate("PorumeraApplication", "予期しないエラーが起きました。")
+                .toUtf8();
+        ReportGeneralError(prompts_ ? *prompts_ : fallback, text.constData());
     }
     return false;
 }
 
-void InstallJapaneseUi(QApplication& app) {
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    // Owned by the application object, which outlives every window.
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         dir)) {
-        QApplication::installTranslator(translator);
-    }
+void InstallUi(QApplication& app, UiLanguage language) {
+    InstallUiLanguage(app, language);
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
                       QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),

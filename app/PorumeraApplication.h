@@ -1,6 +1,8 @@
 #pragma once
 #include <QApplication>
 
+#include "app/Language.h"
+
 namespace plm {
 class Prompts;
 }
@@ -19,9 +21,9 @@ private:
     plm::Prompts* prompts_ = nullptr;
 };
 
-// Japanese translations of Qt's own texts (standard buttons, file dialogs) and the window
-// font "ＭＳ Ｐゴシック" at 12 pixels, falling back to an installed Japanese Gothic.
-void InstallJapaneseUi(QApplication& app);
+// The interface's language (see Language.h) and the window font "ＭＳ Ｐゴシック" at 12
+// pixels, falling back to an installed Japanese Gothic.
+void InstallUi(QApplication& app, UiLanguage language);
 
 // The application title, also the main window's caption before " - " and the file name.
 QString ApplicationTitle();

@@ -44,10 +44,12 @@
 
 namespace {
 
-const QString kMissingFiles =
-    QStringLiteral("必要なファイルが揃っていません. 詳しくはマニュアルをご確認ください.");
-const QString kReadFailed = QStringLiteral("必要なファイルの読込に失敗しました.");
-const QString kEnding = QStringLiteral("終了します");
+// Functions, not constants: the translator is installed after static initialisation.
+QString MissingFilesText() {
+    return TMainForm::tr("必要なファイルが揃っていません. 詳しくはマニュアルをご確認ください.");
+}
+QString ReadFailedText() { return TMainForm::tr("必要なファイルの読込に失敗しました."); }
+QString EndingText() { return TMainForm::tr("終了します"); }
 
 // A built-in data file, found whatever the case of its name (as plug-in files are); the name
 // as listed when there is none.
@@ -165,15 +167,15 @@ void TMainForm::CreateMenu() {
         addAction(a);
         return a;
     };
-    undoAction = add(QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    redoAction = add(QStringLiteral("やり直し(&R)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    undoAction = add(tr("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction = add(tr("やり直し(&R)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     PopupMenu->addSeparator();
     wheelOpacityAction =
-        add(QStringLiteral("ホイールは透明度(&T)"), QKeySequence(Qt::CTRL | Qt::Key_T));
-    wheelSizeAction = add(QStringLiteral("ホイールは縮尺率(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
+        add(tr("ホイールは透明度(&T)"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    wheelSizeAction = add(tr("ホイールは縮尺率(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
     PopupMenu->addSeparator();
-    aboutAction = add(QStringLiteral("バージョン情報(&A)"), {});
-    exitAction = add(QStringLiteral("終了(&X)"), {});
+    aboutAction = add(tr("バージョン情報(&A)"), {});
+    exitAction = add(tr("終了(&X)"), {});
 
     undoAction->setEnabled(false);
     redoAction->setEnabled(false);
@@ -223,7 +225,7 @@ void TMainForm::ReleaseSplash() {
 
 void TMainForm::FailStartup(const QString& text, bool splashFirst) {
     if (splashFirst) ReleaseSplash();
-    prompts_.Message(nullptr, text, kEnding);
+    prompts_.Message(nullptr, text, EndingText());
     ReleaseSplash();
     terminated_ = true;
     QCoreApplication::exit(1);
@@ -262,7 +264,7 @@ bool TMainForm::LoadBuiltinData() {
         }
     } catch (const std::exception&) {
         // Any reading error, running out of memory included.
-        FailStartup(kReadFailed, true);
+        FailStartup(ReadFailedText(), true);
         return false;
     }
     // A data file narrower than 4 pixels is damaged.
@@ -270,7 +272,7 @@ bool TMainForm::LoadBuiltinData() {
     for (int page = 0; page < kBuiltinSets; ++page) ok = ok && toolForm_->PageBitmaps[page].Width() >= 4;
     for (int t = 0; t < kBuiltinSets * kSetSize; ++t) ok = ok && Tools.Items[t].PictureWidth() >= 4;
     if (!ok) {
-        FailStartup(kReadFailed, false);
+        FailStartup(ReadFailedText(), false);
         return false;
     }
     return true;
@@ -280,14 +282,14 @@ void TMainForm::FormShow() {
     // Always on top, but a window system without a manager stacks by mapping order, and the
     // main window was mapped last: raised, the splash stands above it until it closes.
     if (splash_) splash_->raise();
-    SetMessage(QStringLiteral("基本セット読み込み中"));
+    SetMessage(tr("基本セット読み込み中"));
 
     bool all = true;
     for (const BuiltinFile& f : BuiltinFiles()) {
         all = FindBuiltinFile(LocalPath(AppDir), f.path).has_value() && all;
     }
     if (!all) {
-        FailStartup(kMissingFiles, false);
+        FailStartup(MissingFilesText(), false);
         return;
     }
 
@@ -297,15 +299,15 @@ void TMainForm::FormShow() {
     if (!startPicture_.empty()) OpenPicture(startPicture_);
     if (!LoadBuiltinData()) return;
 
-    SetMessage(QStringLiteral("プラグイン読込開始"));
+    SetMessage(tr("プラグイン読込開始"));
     std::vector<std::string> pluginDirs;
     for (const QString& dir : Paths.PluginDirs) pluginDirs.push_back(LocalPath(dir));
     // The splash shows a description's name at most every 20 ms, and always before a set's
     // bitmaps are read: showing each of thousands of names would take longer than reading them.
     QElapsedTimer shown;
     const auto show = [&](const std::string& name) {
-        SetMessage(QStringLiteral("プラグイン読み込み中 -\\") +
-                   QString::fromStdString(PrintableName(name)));
+        SetMessage(
+            tr("プラグイン読み込み中 -\\%1").arg(QString::fromStdString(PrintableName(name))));
         shown.start();
     };
     ScanPluginFolders(
@@ -315,7 +317,7 @@ void TMainForm::FormShow() {
         },
         show);
     Tools.BuildPatterns();
-    SetMessage(QStringLiteral("プラグイン読込完了"));
+    SetMessage(tr("プラグイン読込完了"));
 
     toolForm_->OnOpenRequest = [this](TToolForm&) { OpenPictureDialog(); };
     toolForm_->OnSaveRequest = [this](TToolForm& f) { SavePicture(f.Dialogs().Save().FileName); };

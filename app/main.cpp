@@ -8,12 +8,14 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "about/TFormAbout.h"
 #include "app/AppPaths.h"
 #include "app/CommandLine.h"
+#include "app/Language.h"
 #include "app/PorumeraApplication.h"
 #include "app/TMainForm.h"
 #include "app/WindowSystem.h"
@@ -28,6 +30,14 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // Everything up to the application object works without a display.
     const CommandLine cl = ParseCommandLine(argc, argv);
+    const UiLanguage language = ChooseUiLanguage(ProcessLocaleEnvironment());
+    // What prints without a display speaks the interface's language too: an application
+    // object without a window system holds the translator.
+    std::optional<QCoreApplication> terminal;
+    if (cl.What != CommandLine::Action::Run && cl.What != CommandLine::Action::MakePlugin) {
+        terminal.emplace(argc, argv);
+        InstallUiLanguage(*terminal, language);
+    }
     switch (cl.What) {
         case CommandLine::Action::Help:
             std::cout << UsageText();
@@ -63,6 +73,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         const QuietQtMessages quiet;  // from the application's start on
         QGuiApplication app(argc, argv);
+        InstallUiLanguage(app, language);
         return RunPluginMaker(cl.MakerArgs, startupFolders, std::cout, std::cerr);
     }
 
@@ -70,7 +81,7 @@ int main(int argc, char** argv) {
     PorumeraApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("porumera"));
     QApplication::setApplicationDisplayName(QString());
-    InstallJapaneseUi(app);
+    InstallUi(app, language);
     plm::QtPrompts prompts;
     app.SetPrompts(&prompts);
 

@@ -2,34 +2,40 @@
 
 #include <QAccessibleInterface>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QPointer>
 #include <array>
 
 #include "palette/TToolForm.h"
 
 QString RegionAccessibleName(int n) {
-    if (IsCellRegion(n)) return QStringLiteral("ツール %1").arg(n + 1);
+    if (IsCellRegion(n)) {
+        return QCoreApplication::translate("PaletteAccessible", "ツール %1").arg(n + 1);
+    }
     switch (n) {
         case PrevPageRegion:
-            return QStringLiteral("前のページ");
+            return QCoreApplication::translate("PaletteAccessible", "前のページ");
         case NextPageRegion:
-            return QStringLiteral("次のページ");
+            return QCoreApplication::translate("PaletteAccessible", "次のページ");
         case Variant4Region:
-            return QStringLiteral("バリエーション %1").arg(4);
+            return QCoreApplication::translate("PaletteAccessible", "バリエーション %1")
+                .arg(4);
         case Variant2Region:
-            return QStringLiteral("バリエーション %1").arg(2);
+            return QCoreApplication::translate("PaletteAccessible", "バリエーション %1")
+                .arg(2);
         case Variant1Region:
-            return QStringLiteral("バリエーション %1").arg(1);
+            return QCoreApplication::translate("PaletteAccessible", "バリエーション %1")
+                .arg(1);
         case OpacityRegion:
-            return QStringLiteral("透明度");
+            return QCoreApplication::translate("PaletteAccessible", "透明度");
         case SizeRegion:
-            return QStringLiteral("大きさ");
+            return QCoreApplication::translate("PaletteAccessible", "大きさ");
         case OpenRegion:
-            return QStringLiteral("開く");
+            return QCoreApplication::translate("PaletteAccessible", "開く");
         case SaveRegion:
-            return QStringLiteral("保存");
+            return QCoreApplication::translate("PaletteAccessible", "保存");
         case PairRegion:
-            return QStringLiteral("ペア");
+            return QCoreApplication::translate("PaletteAccessible", "ペア");
         default:
             return {};
     }

@@ -1,5 +1,6 @@
 #include "palette/PictureDialogs.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,16 +22,18 @@ bool WouldReplace(const QString& path) {
 }  // namespace
 
 PictureDialogs::PictureDialogs() {
-    open_.Title = QStringLiteral("画像ファイルを開く");
-    open_.Filter = QStringLiteral(
+    open_.Title = QCoreApplication::translate("PictureDialogs", "画像ファイルを開く");
+    open_.Filter = QCoreApplication::translate(
+        "PictureDialogs",
         "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
         "全てのファイル|*.jpg;*.jpeg;*.bmp;*.png;*.webp|PNGイメージ(*.png)|*.png|"
         "WebPイメージ(*.webp)|*.webp");
     open_.FilterIndex = 3;
-    save_.Title = QStringLiteral("画像ファイルを保存する");
-    save_.Filter =
-        QStringLiteral("ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
-                       "PNGイメージ(*.png)|*.png|WebPイメージ(*.webp)|*.webp");
+    save_.Title = QCoreApplication::translate("PictureDialogs", "画像ファイルを保存する");
+    save_.Filter = QCoreApplication::translate(
+        "PictureDialogs",
+        "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
+        "PNGイメージ(*.png)|*.png|WebPイメージ(*.webp)|*.webp");
     save_.FilterIndex = 2;
     save_.IsSave = true;
 }
@@ -49,11 +52,13 @@ std::optional<QString> PictureDialogs::ChooseSave(
         save_.FileName =
             QString::fromStdString(CorrectSaveExtension(typed.toStdString(), save_.FilterIndex));
         if (!WouldReplace(save_.FileName)) return save_.FileName;
-        QString text = QStringLiteral("「") + QFileInfo(save_.FileName).fileName() +
-                       QStringLiteral("」は既にあります。置き換えますか？");
+        QString text =
+            QCoreApplication::translate("PictureDialogs", "「%1」は既にあります。置き換えますか？")
+                .arg(QFileInfo(save_.FileName).fileName());
         const QString note = replaceNote ? replaceNote(save_.FileName) : QString();
         if (!note.isEmpty()) text += QLatin1Char('\n') + note;
-        if (prompts.YesNo(questionParent, text, QStringLiteral("保存の確認")) == plm::Answer::Yes) {
+        const QString title = QCoreApplication::translate("PictureDialogs", "保存の確認");
+        if (prompts.YesNo(questionParent, text, title) == plm::Answer::Yes) {
             return save_.FileName;
         }
         save_.FileName = typed;

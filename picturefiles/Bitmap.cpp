@@ -36,13 +36,14 @@
 #include <stdexcept>
 
 #include "platform/SystemErrorText.h"
+#include "platform/Translate.h"
 
 namespace plm {
 
 namespace {
 
 // The reason alone, in Japanese: the plug-in check shows it after the file's name.
-[[noreturn]] void Bad(const char* why) { throw DecodeError(why); }
+[[noreturn]] void Bad(const std::string& why) { throw DecodeError(why); }
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) {
@@ -89,7 +90,10 @@ public:
         struct stat st {};
         if (::fstat(fd_, &st) != 0) Fail(errno);
         if (S_ISDIR(st.st_mode)) Fail(EISDIR);
-        if (!S_ISREG(st.st_mode)) throw FileError("「" + path_ + "」を読めません。通常のファイルではありません。");
+        if (!S_ISREG(st.st_mode)) {
+            throw FileError(FillText(
+                TranslateText("Bitmap", "「%1」を読めません。通常のファイルではありません。"), {path_}));
+        }
         size_ = static_cast<uint64_t>(st.st_size);
     }
     ~FileSource() override {
@@ -200,8 +204,8 @@ void BmpReader::Impl::ParseHeaders() {
     CheckCompression(l);
     const uint64_t paletteStart = 14 + uint64_t{l.headerSize} + l.maskBytes;
     ReadMasks(l);
-    if (dataOffset < paletteStart) Bad("画素の位置がヘッダーの中を指しています");
-    if (dataOffset > size) Bad("画素の位置がファイルの終わりを越えています");
+    if (dataOffset < paletteStart) Bad(TranslateText("Bitmap", "画素の位置がヘッダーの中を指しています"));
+    if (dataOffset > size) Bad(TranslateText("Bitmap", "画素の位置がファイルの終わりを越えています"));
     if (bpp <= 8) ReadPalette(l, paletteStart);
     CheckPixelData(size);
 }
@@ -210,8 +214,8 @@ void BmpReader::Impl::ParseHeaders() {
 void BmpReader::Impl::ReadInfoHeader(HeaderLayout& l) {
     std::vector<uint8_t> buf;
     auto head = src->Bytes(0, 18, buf);
-    if (head.size() < 18) Bad("ファイルが短すぎます");
-    if (head[0] != 'B' || head[1] != 'M') Bad("Windows ビットマップではありません");
+    if (head.size() < 18) Bad(TranslateText("Bitmap", "ファイルが短すぎます"));
+    if (head[0] != 'B' || head[1] != 'M') Bad(TranslateText("Bitmap", "Windows ビットマップではありません"));
     dataOffset = U32(head.data() + 10);
     l.headerSize = U32(head.data() + 14);
     switch (l.headerSize) {
@@ -225,11 +229,11 @@ void BmpReader::Impl::ReadInfoHeader(HeaderLayout& l) {
         case 124:
             break;
         default:
-            Bad("ヘッダーの大きさが未知のものです");
+            Bad(TranslateText("Bitmap", "ヘッダーの大きさが未知のものです"));
     }
     std::vector<uint8_t> hbuf;
     auto hs = src->Bytes(14, l.headerSize, hbuf);
-    if (hs.size() < l.headerSize) Bad("ヘッダーがファイルの終わりを越えています");
+    if (hs.size() < l.headerSize) Bad(TranslateText("Bitmap", "ヘッダーがファイルの終わりを越えています"));
     // Missing fields of a short OS/2 2.x header read as zero.
     std::copy(hs.begin(), hs.end(), l.h.begin());
 }
@@ -252,8 +256,8 @@ void BmpReader::Impl::ReadSizeAndFormat(HeaderLayout& l) {
         compression = U32(&l.h[16]);
         l.colours = U32(&l.h[32]);
     }
-    if (planes != 1) Bad("プレーン数が 1 ではありません");
-    if (w <= 0 || hgt == 0 || hgt == INT32_MIN) Bad("幅か高さがありえない値です");
+    if (planes != 1) Bad(TranslateText("Bitmap", "プレーン数が 1 ではありません"));
+    if (w <= 0 || hgt == 0 || hgt == INT32_MIN) Bad(TranslateText("Bitmap", "幅か高さがありえない値です"));
     topDown = hgt < 0;
     width = static_cast<int>(w);
     height = static_cast<int>(topDown ? -hgt : hgt);
@@ -265,21 +269,21 @@ void BmpReader::Impl::CheckCompression(HeaderLayout& l) {
     switch (compression) {
         case kRgb:
             if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-                Bad("対応していない色数です");
+                Bad(TranslateText("Bitmap", "対応していない色数です"));
             break;
         case kRle8:
         case kRle4:
-            if (bpp != (compression == kRle8 ? 8 : 4)) Bad("ランレングス圧縮と色数が合いません");
-            if (topDown) Bad("ランレングス圧縮のビットマップは上から下には並べられません");
+            if (bpp != (compression == kRle8 ? 8 : 4)) Bad(TranslateText("Bitmap", "ランレングス圧縮と色数が合いません"));
+            if (topDown) Bad(TranslateText("Bitmap", "ランレングス圧縮のビットマップは上から下には並べられません"));
             break;
         case kBitfields:
         case kAlphaBitfields:
             // Compression 3 in an OS/2 2.x header is Huffman coding, which we do not read.
-            if (os2v2 || (bpp != 16 && bpp != 32)) Bad("対応していない圧縮形式です");
+            if (os2v2 || (bpp != 16 && bpp != 32)) Bad(TranslateText("Bitmap", "対応していない圧縮形式です"));
             if (l.headerSize == 40) l.maskBytes = compression == kBitfields ? 12 : 16;
             break;
         default:
-            Bad("対応していない圧縮形式です");
+            Bad(TranslateText("Bitmap", "対応していない圧縮形式です"));
     }
 }
 
@@ -290,7 +294,7 @@ void BmpReader::Impl::ReadMasks(const HeaderLayout& l) {
         if (l.headerSize == 40) {
             std::vector<uint8_t> mbuf;
             auto ms = src->Bytes(14 + 40, 12, mbuf);
-            if (ms.size() < 12) Bad("色のマスクがファイルの終わりを越えています");
+            if (ms.size() < 12) Bad(TranslateText("Bitmap", "色のマスクがファイルの終わりを越えています"));
             std::copy(ms.begin(), ms.end(), m.begin());
         } else {
             std::copy(l.h.begin() + 40, l.h.begin() + 52, m.begin());
@@ -315,10 +319,10 @@ void BmpReader::Impl::ReadPalette(const HeaderLayout& l, uint64_t paletteStart) 
     if (l.colours != 0) n = std::min<uint64_t>(n, l.colours);
     // The palette ends where the pixels begin (OS/2 files give no count at all).
     n = std::min<uint64_t>(n, (dataOffset - paletteStart) / l.paletteEntry);
-    if (n == 0) Bad("パレットがありません");
+    if (n == 0) Bad(TranslateText("Bitmap", "パレットがありません"));
     std::vector<uint8_t> pbuf;
     auto p = src->Bytes(paletteStart, static_cast<std::size_t>(n * l.paletteEntry), pbuf);
-    if (p.size() < n * l.paletteEntry) Bad("パレットがファイルの終わりを越えています");
+    if (p.size() < n * l.paletteEntry) Bad(TranslateText("Bitmap", "パレットがファイルの終わりを越えています"));
     for (std::size_t i = 0; i < n; ++i) {
         const uint8_t* e = p.data() + i * l.paletteEntry;
         palette[i] = (uint32_t{e[2]} << 16) | (uint32_t{e[1]} << 8) | e[0];
@@ -334,11 +338,11 @@ void BmpReader::Impl::CheckPixelData(uint64_t size) {
         // Two bytes of runs draw at most 255 pixels; allowing 256 per byte leaves room for
         // skips and still bounds what a small file can make us allocate.
         const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-        if (pixels > avail * 256) Bad("画像がデータで表せる大きさを超えています");
+        if (pixels > avail * 256) Bad(TranslateText("Bitmap", "画像がデータで表せる大きさを超えています"));
     } else {
         // The last row's padding may be missing; everything else must be there.
         if (rowBytes > avail || static_cast<uint64_t>(height - 1) > (avail - rowBytes) / stride)
-            Bad("ファイルが途中で切れています");
+            Bad(TranslateText("Bitmap", "ファイルが途中で切れています"));
     }
 }
 
@@ -373,7 +377,7 @@ void BmpReader::Impl::RleRow(uint64_t stored, uint32_t* out) {
                 c.ended = true;
                 break;
             }
-            Bad("ランレングス圧縮のデータが途中で切れています");
+            Bad(TranslateText("Bitmap", "ランレングス圧縮のデータが途中で切れています"));
         }
         const uint8_t count = op[0], code = op[1];
         c.pos += 2;
@@ -399,7 +403,7 @@ void BmpReader::Impl::RleRow(uint64_t stored, uint32_t* out) {
                 break;
             case 2: {  // delta
                 const uint8_t* d = RleBytes(2);
-                if (d == nullptr) Bad("ランレングス圧縮のデータが途中で切れています");
+                if (d == nullptr) Bad(TranslateText("Bitmap", "ランレングス圧縮のデータが途中で切れています"));
                 c.x += d[0];
                 c.y += d[1];
                 c.pos += 2;
@@ -408,7 +412,7 @@ void BmpReader::Impl::RleRow(uint64_t stored, uint32_t* out) {
             default: {  // literal run of `code` pixels, padded to a 16-bit boundary
                 const std::size_t bytes = four ? (code + 1u) / 2 : code;
                 const uint8_t* lit = RleBytes(bytes);
-                if (lit == nullptr) Bad("ランレングス圧縮の位置がファイルの終わりを越えています");
+                if (lit == nullptr) Bad(TranslateText("Bitmap", "ランレングス圧縮の位置がファイルの終わりを越えています"));
                 if (c.y == stored) {
                     for (uint64_t i = 0; i < code && c.x + i < w; ++i)
                         out[c.x + i] = palette[four ? nibble(lit[i / 2], i) : lit[i]];
@@ -474,7 +478,7 @@ BmpReader BmpReader::OpenFile(const std::string& path) {
     try {
         impl->ParseHeaders();
     } catch (const DecodeError& e) {
-        throw DecodeError("「" + path + "」: " + e.what());
+        throw DecodeError(FillText(TranslateText("Bitmap", "「%1」: %2"), {path, e.what()}));
     }
     return BmpReader(std::move(impl));
 }

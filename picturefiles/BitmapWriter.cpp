@@ -5,6 +5,7 @@
 
 #include "picturefiles/Bitmap.h"
 #include "platform/AtomicFile.h"
+#include "platform/Translate.h"
 
 namespace plm {
 
@@ -33,7 +34,7 @@ std::vector<uint8_t> EncodeBitmap(const Surface& picture) {
     const uint64_t offset = kFileHeaderSize + kInfoHeaderSize;
     // The header's size fields are 32-bit.
     if (offset + pixelBytes > std::numeric_limits<uint32_t>::max()) {
-        throw FileError("画像が大きすぎてビットマップファイルにできません。");
+        throw FileError(TranslateText("BitmapWriter", "画像が大きすぎてビットマップファイルにできません。"));
     }
 
     std::vector<uint8_t> out;

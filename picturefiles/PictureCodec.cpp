@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/SystemMemory.h"
+#include "platform/Translate.h"
 
 namespace {
 
@@ -109,9 +110,15 @@ void WritePicture(const std::string& path, const plm::Surface& picture) {
         const bool overWebpLimit =
             IsWebpPath(path) && (picture.Width() > 16383 || picture.Height() > 16383);
         throw plm::FileError(plm::SaveFailureText(
-            path, overJpegLimit   ? "JPEG で保存できるのは幅と高さが 65500 画素までの画像です。"
-                  : overWebpLimit ? "WebP で保存できるのは幅と高さが 16383 画素までの画像です。"
-                                  : "画像をファイルに書き出す形に変換できませんでした。"));
+            path,
+            overJpegLimit
+                ? plm::TranslateText("PictureCodec",
+                                     "JPEG で保存できるのは幅と高さが 65500 画素までの画像です。")
+            : overWebpLimit
+                ? plm::TranslateText("PictureCodec",
+                                     "WebP で保存できるのは幅と高さが 16383 画素までの画像です。")
+                : plm::TranslateText("PictureCodec",
+                                     "画像をファイルに書き出す形に変換できませんでした。")));
     }
     plm::WriteFileAtomically(path, bytes);
 }

@@ -13,6 +13,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/SaveRecovery.h"
 #include "platform/SystemErrorText.h"
+#include "platform/Translate.h"
 
 namespace plm {
 
@@ -442,11 +443,11 @@ std::string SaveFolder(const std::string& path) {
 }
 
 std::string Reason(const std::string& path, int err) {
-    if (err == kNotRegular) return "通常のファイルではありません。";
+    if (err == kNotRegular) return TranslateText("AtomicFile", "通常のファイルではありません。");
     if (err == ENOENT) {
         struct stat st {};
         if (::stat(SaveFolder(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            return "このフォルダーにはファイルを保存できません。";
+            return TranslateText("AtomicFile", "このフォルダーにはファイルを保存できません。");
         }
     }
     return WriteErrorReason(err);
@@ -459,7 +460,7 @@ std::string SaveFailureText(const std::string& path, int err) {
 }
 
 std::string SaveFailureText(const std::string& path, const std::string& reason) {
-    return "「" + path + "」を保存できませんでした。\n" + reason;
+    return FillText(TranslateText("AtomicFile", "「%1」を保存できませんでした。\n%2"), {path, reason});
 }
 
 void AtomicFile::Write(const std::string& path, std::span<const uint8_t> bytes) const {
@@ -468,8 +469,9 @@ void AtomicFile::Write(const std::string& path, std::span<const uint8_t> bytes) 
     } catch (const StepFailed& failed) {
         if (!failed.where.empty()) {
             throw FileError(SaveFailureText(
-                path, "保存する前の内容を控えておくフォルダー「" + failed.where +
-                          "」に書き込めません。" + WriteErrorReason(failed.err)));
+                path, FillText(TranslateText("AtomicFile",
+                                             "保存する前の内容を控えておくフォルダー「%1」に書き込めません。%2"),
+                               {failed.where, WriteErrorReason(failed.err)})));
         }
         throw FileError(SaveFailureText(path, failed.err));
     }

@@ -9,6 +9,7 @@
 
 #include "platform/Errors.h"
 #include "platform/SystemErrorText.h"
+#include "platform/Translate.h"
 
 namespace plm {
 
@@ -46,11 +47,13 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 
 std::vector<uint8_t> ReadSmallRegularFile(const std::string& path, std::size_t maxBytes) {
     const auto judge = [&](const struct stat& st) {
-        if (S_ISDIR(st.st_mode)) throw FileError("「" + path + "」はフォルダーです");
-        if (!S_ISREG(st.st_mode)) throw FileError("「" + path + "」は普通のファイルではありません");
+        if (S_ISDIR(st.st_mode)) throw FileError(FillText(TranslateText("FileReading", "「%1」はフォルダーです"), {path}));
+        if (!S_ISREG(st.st_mode)) throw FileError(
+                FillText(TranslateText("FileReading", "「%1」は普通のファイルではありません"), {path}));
         if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-            throw FileError("「" + path + "」は大きすぎます (" + std::to_string(st.st_size) +
-                            " バイト、上限は " + std::to_string(maxBytes) + " バイト)");
+            throw FileError(FillText(
+                TranslateText("FileReading", "「%1」は大きすぎます (%2 バイト、上限は %3 バイト)"),
+                {path, std::to_string(st.st_size), std::to_string(maxBytes)}));
         }
     };
     // Judged before opening, so that no device is opened at all; again on what was opened, in
@@ -82,8 +85,9 @@ std::vector<uint8_t> ReadSmallRegularFile(const std::string& path, std::size_t m
             if (got == data.size() && got <= maxBytes) data.resize(std::min(got * 2, maxBytes + 1));
         }
         if (got > maxBytes) {
-            throw FileError("「" + path + "」は大きすぎます (上限は " + std::to_string(maxBytes) +
-                            " バイト)");
+            throw FileError(
+                FillText(TranslateText("FileReading", "「%1」は大きすぎます (上限は %2 バイト)"),
+                         {path, std::to_string(maxBytes)}));
         }
         data.resize(got);
     } catch (...) {

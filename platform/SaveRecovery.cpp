@@ -15,6 +15,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FileReading.h"
+#include "platform/Translate.h"
 
 namespace plm {
 
@@ -114,7 +115,8 @@ void RestoreRecovery(const Recovery& recovery) {
     const std::vector<uint8_t> copy = ReadWholeFile(recovery.copy);
     const std::size_t header = RecoveryHeader(recovery.target).size();
     if (copy.size() < header || TargetOf(recovery.copy) != recovery.target) {
-        throw FileError(SaveFailureText(recovery.target, "残っていた内容が読めません。"));
+        throw FileError(SaveFailureText(recovery.target,
+                                        TranslateText("SaveRecovery", "残っていた内容が読めません。")));
     }
     AtomicFile().Write(recovery.target, std::span<const uint8_t>(copy).subspan(header));
     DiscardRecovery(recovery);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/Translate.h"
+
 namespace plm {
 
 namespace {
@@ -10,43 +12,44 @@ namespace {
 std::string CommonReason(int err) {
     switch (err) {
         case ENAMETOOLONG:
-            return "ファイル名が長すぎます。";
+            return TranslateText("SystemErrorText", "ファイル名が長すぎます。");
         case ENOTDIR:
-            return "パスの途中にフォルダーでないものがあります。";
+            return TranslateText("SystemErrorText", "パスの途中にフォルダーでないものがあります。");
         case ELOOP:
-            return "シンボリックリンクが循環しています。";
+            return TranslateText("SystemErrorText", "シンボリックリンクが循環しています。");
         case ENODEV:
         case ENXIO:
         case ENOMEDIUM:
-            return "ディスクが見つかりません（取り外された可能性があります）。";
+            return TranslateText("SystemErrorText", "ディスクが見つかりません（取り外された可能性があります）。");
         case ETXTBSY:
         case EBUSY:
-            return "ファイルが使用中です。";
+            return TranslateText("SystemErrorText", "ファイルが使用中です。");
         case EFBIG:
         case EOVERFLOW:
-            return "ファイルが大きすぎます。";
+            return TranslateText("SystemErrorText", "ファイルが大きすぎます。");
         case ENOMEM:
-            return "メモリが足りません。";
+            return TranslateText("SystemErrorText", "メモリが足りません。");
         case EMFILE:
         case ENFILE:
-            return "開いているファイルが多すぎます。";
+            return TranslateText("SystemErrorText", "開いているファイルが多すぎます。");
         case ESTALE:
-            return "ネットワーク上のファイルが見つからなくなりました。";
+            return TranslateText("SystemErrorText", "ネットワーク上のファイルが見つからなくなりました。");
         case ETIMEDOUT:
         case EHOSTDOWN:
         case EHOSTUNREACH:
         case ENETDOWN:
         case ENETUNREACH:
-            return "ネットワーク上のファイルに届きません。";
+            return TranslateText("SystemErrorText", "ネットワーク上のファイルに届きません。");
         default:
             return {};
     }
 }
 
 // The common reason, or the sentence of a failure that names its number.
-std::string CommonOr(int err, const char* failed) {
+std::string CommonOr(int err, const std::string& failed) {
     const std::string common = CommonReason(err);
-    return common.empty() ? std::string(failed) + "（エラー番号 " + std::to_string(err) + "）。"
+    return common.empty() ? FillText(TranslateText("SystemErrorText", "%1（エラー番号 %2）。"),
+                                     {failed, std::to_string(err)})
                           : common;
 }
 
@@ -56,43 +59,44 @@ std::string ReadErrorReason(int err) {
     switch (err) {
         case EACCES:
         case EPERM:
-            return "読む権限がありません。";
+            return TranslateText("SystemErrorText", "読む権限がありません。");
         case ENOENT:
-            return "ファイルがありません。";
+            return TranslateText("SystemErrorText", "ファイルがありません。");
         case EISDIR:
-            return "ファイルではなくフォルダーです。";
+            return TranslateText("SystemErrorText", "ファイルではなくフォルダーです。");
         case EIO:
-            return "ディスクからの読み込みに失敗しました（ディスクが取り外された可能性があります）。";
+            return TranslateText("SystemErrorText", "ディスクからの読み込みに失敗しました（ディスクが取り外された可能性があります）。");
         default:
             break;
     }
-    return CommonOr(err, "読み込みに失敗しました");
+    return CommonOr(err, TranslateText("SystemErrorText", "読み込みに失敗しました"));
 }
 
 std::string WriteErrorReason(int err) {
     switch (err) {
         case ENOSPC:
         case EDQUOT:
-            return "ディスクの空き容量が足りません。";
+            return TranslateText("SystemErrorText", "ディスクの空き容量が足りません。");
         case EACCES:
         case EPERM:
-            return "書き込む権限がありません。";
+            return TranslateText("SystemErrorText", "書き込む権限がありません。");
         case EROFS:
-            return "読み取り専用のファイルシステムです。";
+            return TranslateText("SystemErrorText", "読み取り専用のファイルシステムです。");
         case EISDIR:
-            return "同じ名前のフォルダーがあります。";
+            return TranslateText("SystemErrorText", "同じ名前のフォルダーがあります。");
         case ENOENT:
-            return "保存先のフォルダーがありません。";
+            return TranslateText("SystemErrorText", "保存先のフォルダーがありません。");
         case EIO:
-            return "ディスクへの書き込みに失敗しました（ディスクが取り外された可能性があります）。";
+            return TranslateText("SystemErrorText", "ディスクへの書き込みに失敗しました（ディスクが取り外された可能性があります）。");
         default:
             break;
     }
-    return CommonOr(err, "書き込みに失敗しました");
+    return CommonOr(err, TranslateText("SystemErrorText", "書き込みに失敗しました"));
 }
 
 std::string ReadFailureText(const std::string& path, int err) {
-    return "「" + path + "」を読めません。" + ReadErrorReason(err);
+    return FillText(TranslateText("SystemErrorText", "「%1」を読めません。%2"),
+                    {path, ReadErrorReason(err)});
 }
 
 }  // namespace plm

@@ -1,5 +1,6 @@
 #include "pluginmaker/PluginMaker.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -13,6 +14,7 @@
 #include "picturefiles/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "platform/Translate.h"
 #include "pluginmaker/SetWriter.h"
 #include "toolsets/PluginCheck.h"
 
@@ -145,11 +147,14 @@ std::vector<QString> TitleWarnings(const QString& title) {
     const QFont font = TitleFont();
     const int width = QFontMetrics(font).horizontalAdvance(title);
     if (width > kPageWidth) {
-        warnings.push_back(QStringLiteral("題名「%1」は幅 %2 ピクセルで、題名の帯（幅 %3 ピクセル）に収まりません。"
-                                          "はみ出た部分は描かれません")
-                               .arg(title)
-                               .arg(width)
-                               .arg(kPageWidth));
+        warnings.push_back(
+            QCoreApplication::translate(
+                "PluginMaker",
+                "題名「%1」は幅 %2 ピクセルで、題名の帯（幅 %3 ピクセル）に収まりません。"
+                "はみ出た部分は描かれません")
+                .arg(title)
+                .arg(width)
+                .arg(kPageWidth));
     }
     const QRawFont raw = QRawFont::fromFont(font);
     if (raw.isValid()) {
@@ -158,8 +163,11 @@ std::vector<QString> TitleWarnings(const QString& title) {
             if (!QChar::isSpace(c) && !raw.supportsCharacter(c)) missing += QString::fromUcs4(&c, 1);
         }
         if (!missing.isEmpty()) {
-            warnings.push_back(QStringLiteral("題名「%1」には日本語ゴシック体（%2）で描けない文字があります: %3")
-                                   .arg(title, raw.familyName(), missing));
+            warnings.push_back(
+                QCoreApplication::translate(
+                    "PluginMaker",
+                    "題名「%1」には日本語ゴシック体（%2）で描けない文字があります: %3")
+                    .arg(title, raw.familyName(), missing));
         }
     }
     return warnings;
@@ -182,6 +190,11 @@ std::string PluginBaseName(const std::string& sourceFolder) {
 }
 
 namespace {
+
+// A translated text with %1, %2 filled from bytes as given (paths, whatever their encoding).
+std::string Text(const QString& translated, std::initializer_list<std::string> args = {}) {
+    return plm::FillText(translated.toStdString(), args);
+}
 
 // The paths given (the source folder, and the plug-in folder if given) and --force; no paths
 // when the arguments are not understood.
@@ -249,7 +262,10 @@ int RunPluginMaker(const std::vector<std::string>& args,
     bool force = false;
     const std::vector<std::string> paths = MakerPaths(args, force);
     if (paths.empty() || (paths.size() == 1 && startupFolders.empty())) {
-        err << "使い方: porumera --make-plugin 元のフォルダー [プラグインのフォルダー] [--force]\n";
+        err << Text(QCoreApplication::translate("PluginMaker",
+                                                "使い方: porumera --make-plugin 元のフォルダー "
+                                                "[プラグインのフォルダー] [--force]"))
+            << "\n";
         return kMakerFailed;
     }
     const std::string output = paths.size() == 2 ? paths[1] : startupFolders.back().Path;
@@ -258,17 +274,23 @@ int RunPluginMaker(const std::vector<std::string>& args,
     try {
         source = ReadPluginSource(paths[0]);
     } catch (const SourceError& e) {
-        err << "プラグインを作れません: " << e.what() << "\n";
+        err << Text(QCoreApplication::translate("PluginMaker", "プラグインを作れません: %1"),
+                    {e.what()})
+            << "\n";
         return kMakerFailed;
     }
     const std::string base = PluginBaseName(paths[0]);
     if (base.empty()) {
-        err << "プラグインを作れません: 元のフォルダーの名前からファイル名を決められません\n";
+        err << Text(QCoreApplication::translate(
+                   "PluginMaker",
+                   "プラグインを作れません: 元のフォルダーの名前からファイル名を決められません"))
+            << "\n";
         return kMakerFailed;
     }
 
     for (const QString& warning : TitleWarnings(source.title)) {
-        err << "警告: " << warning.toStdString() << "\n";
+        err << Text(QCoreApplication::translate("PluginMaker", "警告: %1"), {warning.toStdString()})
+            << "\n";
     }
 
     const fs::path dir(output);
@@ -276,7 +298,10 @@ int RunPluginMaker(const std::vector<std::string>& args,
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
-        err << "プラグインを作れません: フォルダー " << output << " を作れません\n";
+        err << Text(QCoreApplication::translate(
+                        "PluginMaker", "プラグインを作れません: フォルダー %1 を作れません"),
+                    {output})
+            << "\n";
         return kMakerFailed;
     }
 
@@ -286,8 +311,11 @@ int RunPluginMaker(const std::vector<std::string>& args,
         // Links, dangling or not, count: the maker never writes through one.
         const std::vector<std::string> inTheWay = writer.Present(names);
         if (!inTheWay.empty() && !force) {
-            err << "プラグインを作れません: " << output
-                << " に同じ名前のファイルがあります（上書きするには --force）:";
+            err << Text(QCoreApplication::translate(
+                            "PluginMaker",
+                            "プラグインを作れません: %1 "
+                            "に同じ名前のファイルがあります（上書きするには --force）:"),
+                        {output});
             for (const std::string& n : inTheWay) err << " " << n;
             err << "\n";
             return kMakerFailed;
@@ -295,11 +323,18 @@ int RunPluginMaker(const std::vector<std::string>& args,
         written = AddSetFiles(writer, dir, names, base, source);
         writer.Commit();
     } catch (const plm::PlatformError& e) {
-        err << "プラグインを書き出せません: " << e.what() << "\n"
-            << "（書きかけのファイルは消しました。フォルダーにあったファイルはそのままです）\n";
+        err << Text(QCoreApplication::translate("PluginMaker", "プラグインを書き出せません: %1"),
+                    {e.what()})
+            << "\n"
+            << Text(QCoreApplication::translate(
+                   "PluginMaker",
+                   "（書きかけのファイルは消しました。フォルダーにあったファイルはそのままです）"))
+            << "\n";
         return kMakerFailed;
     }
-    for (const std::string& w : written) out << "書き出しました: " << w << "\n";
+    for (const std::string& w : written) {
+        out << Text(QCoreApplication::translate("PluginMaker", "書き出しました: %1"), {w}) << "\n";
+    }
     out << "\n";
     // What start-up will make of it, in the checker's words.
     if (paths.size() == 2) return RunPluginCheck(std::vector<PluginFolder>{{output, false}}, out);

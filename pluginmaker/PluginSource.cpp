@@ -1,5 +1,6 @@
 #include "pluginmaker/PluginSource.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,17 +33,22 @@ struct Folder {
 // not among the reasons: the memory budget stands in for it while the source is read.)
 QString ReaderFailure(const QImageReader& reader, const QString& path) {
     switch (reader.error()) {
-    case QImageReader::FileNotFoundError: return QStringLiteral("ファイルがありません");
-    case QImageReader::DeviceError: return QStringLiteral("ファイルを読み込めません");
-    case QImageReader::UnsupportedFormatError: return QStringLiteral("PNG 画像ではありません");
-    default: break;
+        case QImageReader::FileNotFoundError:
+            return QCoreApplication::translate("PluginSource", "ファイルがありません");
+        case QImageReader::DeviceError:
+            return QCoreApplication::translate("PluginSource", "ファイルを読み込めません");
+        case QImageReader::UnsupportedFormatError:
+            return QCoreApplication::translate("PluginSource", "PNG 画像ではありません");
+        default:
+            break;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("ファイルを読み込めません");
+    if (!file.open(QIODevice::ReadOnly))
+        return QCoreApplication::translate("PluginSource", "ファイルを読み込めません");
     if (file.read(8) != QByteArrayLiteral("\x89PNG\r\n\x1a\n")) {
-        return QStringLiteral("PNG 画像ではありません");
+        return QCoreApplication::translate("PluginSource", "PNG 画像ではありません");
     }
-    return QStringLiteral("画像のデータが壊れています");
+    return QCoreApplication::translate("PluginSource", "画像のデータが壊れています");
 }
 
 // Reading row by row holds little memory but still decodes every pixel: a file claiming more
@@ -71,14 +77,17 @@ QImage ReadPattern(const Folder& f, const QString& rel) {
     QImageReader reader(f.Abs(rel), "png");
     const QSize size = reader.size();
     const auto unreadable = [&](const QString& reason) {
-        Fail(QStringLiteral("%1 を PNG 画像として読めません（%2）").arg(rel, reason));
+        Fail(QCoreApplication::translate("PluginSource", "%1 を PNG 画像として読めません（%2）")
+                 .arg(rel, reason));
     };
     const auto reason = [&] { return ReaderFailure(reader, f.Abs(rel)); };
     if (!size.isValid() || size.isEmpty()) unreadable(reason());
     const uint64_t need = DecodeBytes(size, reader.imageFormat());
     const uint64_t pixels = static_cast<uint64_t>(size.width()) * static_cast<uint64_t>(size.height());
     if (need > f.budget && pixels > kMaxReducedPixels) {
-        Fail(QStringLiteral("%1 は大きすぎて読めません: %2×%3 画素です（読めるのは %4 画素まで）")
+        Fail(QCoreApplication::translate(
+                 "PluginSource",
+                 "%1 は大きすぎて読めません: %2×%3 画素です（読めるのは %4 画素まで）")
                  .arg(rel)
                  .arg(size.width())
                  .arg(size.height())
@@ -91,12 +100,14 @@ QImage ReadPattern(const Folder& f, const QString& rel) {
             image = ReducePngWhileReading(QFile::encodeName(f.Abs(rel)).toStdString(), f.patternWidth,
                                           f.patternHeight, f.budget);
         } catch (const plm::DecodeError&) {
-            unreadable(QStringLiteral("画像のデータが壊れています"));
+            unreadable(QCoreApplication::translate("PluginSource", "画像のデータが壊れています"));
         }
     }
     if (need > f.budget && image.isNull()) {
-        Fail(QStringLiteral("%1 は大きすぎて読めません: %2×%3 画素で、読むには %4 MB のメモリが要ります"
-                            "（使えるのは %5 MB まで）")
+        Fail(QCoreApplication::translate(
+                 "PluginSource",
+                 "%1 は大きすぎて読めません: %2×%3 画素で、読むには %4 MB のメモリが要ります"
+                 "（使えるのは %5 MB まで）")
                  .arg(rel)
                  .arg(size.width())
                  .arg(size.height())
@@ -122,7 +133,8 @@ static_assert(kFrames == kVariants);  // eight of each, numbered alike
 std::vector<QImage> ReadNumbered(const Folder& f, const QString& dir, const QString& stem,
                                  bool repeatFirst) {
     const QString first = dir + QStringLiteral("/%1%2.png").arg(stem).arg(1);
-    if (!f.IsFile(first)) Fail(QStringLiteral("%1 がありません").arg(first));
+    if (!f.IsFile(first))
+        Fail(QCoreApplication::translate("PluginSource", "%1 がありません").arg(first));
     std::vector<QImage> out;
     for (int i = 1; i <= kVariants; ++i) {
         const QString rel = dir + QStringLiteral("/%1%2.png").arg(stem).arg(i);
@@ -145,7 +157,9 @@ std::optional<bool> AnimatedLayout(const Folder& f, const QString& dir) {
         folders = folders || f.IsDir(dir + QStringLiteral("/variant%1").arg(v));
     }
     if (files && folders) {
-        Fail(QStringLiteral("%1 に variantN.png と variantN フォルダーが混在しています").arg(dir));
+        Fail(QCoreApplication::translate(
+                 "PluginSource", "%1 に variantN.png と variantN フォルダーが混在しています")
+                 .arg(dir));
     }
     if (!files && !folders) return std::nullopt;
     return folders;
@@ -153,11 +167,14 @@ std::optional<bool> AnimatedLayout(const Folder& f, const QString& dir) {
 
 SourceTool ReadTool(const Folder& f, int index) {
     const QString dir = QStringLiteral("tool%1").arg(index);
-    if (!f.IsDir(dir)) Fail(QStringLiteral("%1 フォルダーがありません").arg(dir));
+    if (!f.IsDir(dir))
+        Fail(QCoreApplication::translate("PluginSource", "%1 フォルダーがありません").arg(dir));
     const std::optional<bool> animated = AnimatedLayout(f, dir);
     if (!animated) {
-        Fail(QStringLiteral("%1 に variant1.png（一コマのツール）も variant1 フォルダー（動くツール）も"
-                            "ありません")
+        Fail(QCoreApplication::translate(
+                 "PluginSource",
+                 "%1 に variant1.png（一コマのツール）も variant1 フォルダー（動くツール）も"
+                 "ありません")
                  .arg(dir));
     }
     SourceTool tool;
@@ -165,7 +182,8 @@ SourceTool ReadTool(const Folder& f, int index) {
     if (tool.animated) {
         std::vector<std::vector<QImage>> variants;
         if (!f.IsDir(dir + QStringLiteral("/variant1"))) {
-            Fail(QStringLiteral("%1/variant1 フォルダーがありません").arg(dir));
+            Fail(QCoreApplication::translate("PluginSource", "%1/variant1 フォルダーがありません")
+                     .arg(dir));
         }
         for (int v = 1; v <= kVariants; ++v) {
             const QString vdir = dir + QStringLiteral("/variant%1").arg(v);
@@ -181,7 +199,9 @@ SourceTool ReadTool(const Folder& f, int index) {
     tool.subtractive = true;
     if (!tool.animated) {
         if (AnimatedLayout(f, sub).value_or(false)) {
-            Fail(QStringLiteral("%1 は一コマのツールなので、variant1.png … variant8.png を置いてください")
+            Fail(QCoreApplication::translate(
+                     "PluginSource",
+                     "%1 は一コマのツールなので、variant1.png … variant8.png を置いてください")
                      .arg(sub));
         }
         const std::vector<QImage> masks = ReadVariants(f, sub);
@@ -193,13 +213,16 @@ SourceTool ReadTool(const Folder& f, int index) {
     for (int v = 1; v < kVariants; ++v) {
         if (f.IsDir(sub + QStringLiteral("/variant%1").arg(v)) ||
             f.IsFile(sub + QStringLiteral("/variant%1.png").arg(v))) {
-            Fail(QStringLiteral("%1: 動くツールの減算パターンは variant8 だけを置けます"
-                                "（バリエーション N の減算にはバリエーション N+1 のコマが使われます）")
+            Fail(QCoreApplication::translate(
+                     "PluginSource",
+                     "%1: 動くツールの減算パターンは variant8 だけを置けます"
+                     "（バリエーション N の減算にはバリエーション N+1 のコマが使われます）")
                      .arg(sub));
         }
     }
     const QString last = sub + QStringLiteral("/variant8");
-    if (!f.IsDir(last)) Fail(QStringLiteral("%1 フォルダーがありません").arg(last));
+    if (!f.IsDir(last))
+        Fail(QCoreApplication::translate("PluginSource", "%1 フォルダーがありません").arg(last));
     const std::vector<QImage> frames = ReadFrames(f, last);
     tool.patterns.insert(tool.patterns.end(), frames.begin(), frames.end());
     return tool;
@@ -207,7 +230,8 @@ SourceTool ReadTool(const Folder& f, int index) {
 
 QByteArray ReadSmallFile(const Folder& f, const QString& rel) {
     QFile file(f.Abs(rel));
-    if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("%1 を読めません").arg(rel));
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(QCoreApplication::translate("PluginSource", "%1 を読めません").arg(rel));
     return file.read(4096);
 }
 
@@ -221,14 +245,17 @@ PluginSource ReadPluginSource(const std::string& folder, uint64_t memoryBudget) 
     Folder f{QDir(QFile::decodeName(folder.c_str()))};
     f.budget = memoryBudget;
     if (!QFileInfo(f.root.path()).isDir()) {
-        Fail(QStringLiteral("元のフォルダー %1 がありません").arg(f.root.path()));
+        Fail(QCoreApplication::translate("PluginSource", "元のフォルダー %1 がありません")
+                 .arg(f.root.path()));
     }
     PluginSource source;
-    if (!f.IsFile(QStringLiteral("title.txt"))) Fail(QStringLiteral("title.txt がありません"));
+    if (!f.IsFile(QStringLiteral("title.txt")))
+        Fail(QCoreApplication::translate("PluginSource", "title.txt がありません"));
     QString title = QString::fromUtf8(ReadSmallFile(f, QStringLiteral("title.txt")));
     if (title.startsWith(QChar(0xFEFF))) title.remove(0, 1);  // a byte order mark
     source.title = title.section(QLatin1Char('\n'), 0, 0).trimmed();
-    if (source.title.isEmpty()) Fail(QStringLiteral("title.txt の題名（最初の行）が空です"));
+    if (source.title.isEmpty())
+        Fail(QCoreApplication::translate("PluginSource", "title.txt の題名（最初の行）が空です"));
 
     if (f.IsFile(QStringLiteral("size.txt"))) {
         const QString text = QString::fromUtf8(ReadSmallFile(f, QStringLiteral("size.txt"))).trimmed();
@@ -237,7 +264,9 @@ PluginSource ReadPluginSource(const std::string& folder, uint64_t memoryBudget) 
         const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
         const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
         if (w < kMinPatternSide || w > kMaxPatternSide || h < kMinPatternSide || h > kMaxPatternSide) {
-            Fail(QStringLiteral("size.txt には模様の幅と高さを「200 200」のように書いてください（%1〜%2）")
+            Fail(QCoreApplication::translate(
+                     "PluginSource",
+                     "size.txt には模様の幅と高さを「200 200」のように書いてください（%1〜%2）")
                      .arg(kMinPatternSide)
                      .arg(kMaxPatternSide));
         }

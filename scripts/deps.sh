@@ -8,7 +8,8 @@ profile=${1:-test}
 
 run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libpng-dev libwebp-dev libxcb1-dev
+  qt6-base-dev qt6-translations-l10n qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
+  libjpeg62-turbo-dev libpng-dev libwebp-dev libxcb1-dev
   fonts-ipafont-gothic
 )
 test_packages=(

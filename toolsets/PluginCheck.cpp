@@ -6,25 +6,32 @@
 #include <utility>
 
 #include "platform/SystemErrorText.h"
+#include "platform/Translate.h"
 #include "stamp/PictureCollection.h"
 #include "toolsets/PluginScan.h"
 
 namespace {
 
+using plm::FillText;
+using plm::TranslateText;
+
 // "D3 "sub\star" 「sub/Star.dat」": the key, the value as written and the file it names inside
 // the plug-in folder (the one found, whatever the case of its name).
 std::string Describe(int index, const PluginFile& file) {
     std::string text = "D" + std::to_string(index) + " \"" + PrintableName(file.BaseName) + "\"";
-    if (!file.Shown.empty()) text += " 「" + file.Shown + "」";
+    if (!file.Shown.empty()) text += FillText(TranslateText("PluginCheck", " 「%1」"), {file.Shown});
     return text;
 }
 
 std::string FileProblem(const PluginFile& file) {
     switch (file.State) {
-    case PluginFileState::Missing: return "ファイルがありません";
-    case PluginFileState::NotInFolder: return "プラグインフォルダーの外のファイルを指しています";
-    case PluginFileState::BadName: return "名前が UTF-8 でも Shift-JIS でもありません";
-    case PluginFileState::Unreadable: return "ビットマップとして読めません: " + file.Error;
+    case PluginFileState::Missing: return TranslateText("PluginCheck", "ファイルがありません");
+    case PluginFileState::NotInFolder:
+        return TranslateText("PluginCheck", "プラグインフォルダーの外のファイルを指しています");
+    case PluginFileState::BadName:
+        return TranslateText("PluginCheck", "名前が UTF-8 でも Shift-JIS でもありません");
+    case PluginFileState::Unreadable:
+        return FillText(TranslateText("PluginCheck", "ビットマップとして読めません: %1"), {file.Error});
     case PluginFileState::Found:
     case PluginFileState::Read: break;
     }
@@ -36,7 +43,10 @@ std::string Reason(const PluginSet& set) {
     const auto keys = [&](bool (*bad)(const PluginFile&)) {
         std::string list;
         for (int i = 0; i < kPluginFiles; ++i) {
-            if (bad(set.Files[i])) list += (list.empty() ? "D" : "、D") + std::to_string(i);
+            if (bad(set.Files[i])) {
+                list += (list.empty() ? "D" : TranslateText("PluginCheck", "、") + "D") +
+                        std::to_string(i);
+            }
         }
         return list;
     };
@@ -44,16 +54,21 @@ std::string Reason(const PluginSet& set) {
     case PluginVerdict::Added: break;
     case PluginVerdict::MissingFiles:
         if (!set.DescriptionError.empty()) {
-            return "追加されません: 説明ファイルを読めません: " + set.DescriptionError;
+            return FillText(
+                TranslateText("PluginCheck", "追加されません: 説明ファイルを読めません: %1"),
+                {set.DescriptionError});
         }
-        return "追加されません: 7 つのファイルのうち " +
-               keys([](const PluginFile& f) { return !f.Exists(); }) + " がありません";
+        return FillText(
+            TranslateText("PluginCheck", "追加されません: 7 つのファイルのうち %1 がありません"),
+            {keys([](const PluginFile& f) { return !f.Exists(); })});
     case PluginVerdict::SetLimit:
-        return "追加されません: 上限の " + std::to_string(kMaxSets) + " セットに達しています";
+        return FillText(
+            TranslateText("PluginCheck", "追加されません: 上限の %1 セットに達しています"),
+            {std::to_string(kMaxSets)});
     case PluginVerdict::UnreadableFiles:
-        return "追加されません: " +
-               keys([](const PluginFile& f) { return f.State == PluginFileState::Unreadable; }) +
-               " をビットマップとして読めません";
+        return FillText(
+            TranslateText("PluginCheck", "追加されません: %1 をビットマップとして読めません"),
+            {keys([](const PluginFile& f) { return f.State == PluginFileState::Unreadable; })});
     }
     return {};
 }
@@ -62,8 +77,8 @@ std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string
 
 void PrintTool(std::ostream& out, int p, const PluginFile& file, const PluginTool& tool) {
     const std::string i = std::to_string(p + 1);
-    out << "  ツール " << i << ": " << Describe(p + 1, file);
-    out << "、T" << i << "=" << tool.SplitMasks << " M" << i << "=" << tool.Animated << " W" << i
+    out << FillText(TranslateText("PluginCheck", "  ツール %1: %2"), {i, Describe(p + 1, file)});
+    out << TranslateText("PluginCheck", "、") << "T" << i << "=" << tool.SplitMasks << " M" << i << "=" << tool.Animated << " W" << i
         << "=" << tool.PatternWidth << " H" << i << "=" << tool.PatternHeight << "\n";
     if (file.State != PluginFileState::Read) {
         const std::string problem = FileProblem(file);
@@ -80,13 +95,19 @@ void PrintTool(std::ostream& out, int p, const PluginFile& file, const PluginToo
     const int ph = tool.PatternHeight > 0 ? tool.PatternHeight : file.Height;
     const int count = item.PatternCount();
     const int needed = PatternsNeeded(tool);
-    out << "    シート " << Size(file.Width, file.Height) << "、模様 "
-        << Size(pw, ph) << " が " << count << " 個 ("
-        << (tool.SplitMasks != 0 ? "減算用の模様を持つ" : "")
-        << (tool.Animated == 1 ? "動くツール" : "一コマのツール") << "には " << needed << " 個必要)"
-        << (count >= needed ? ": OK"
-                            : ": 足りないため、模様 " + std::to_string(count) + "〜" +
-                                  std::to_string(needed - 1) + " は何も描きません")
+    const std::string kind =
+        tool.SplitMasks != 0
+            ? (tool.Animated == 1 ? TranslateText("PluginCheck", "減算用の模様を持つ動くツール")
+                                  : TranslateText("PluginCheck", "減算用の模様を持つ一コマのツール"))
+            : (tool.Animated == 1 ? TranslateText("PluginCheck", "動くツール")
+                                  : TranslateText("PluginCheck", "一コマのツール"));
+    out << FillText(TranslateText("PluginCheck", "    シート %1、模様 %2 が %3 個 (%4には %5 個必要)"),
+                    {Size(file.Width, file.Height), Size(pw, ph), std::to_string(count), kind,
+                     std::to_string(needed)})
+        << (count >= needed
+                ? std::string(": OK")
+                : FillText(TranslateText("PluginCheck", ": 足りないため、模様 %1〜%2 は何も描きません"),
+                           {std::to_string(count), std::to_string(needed - 1)}))
         << "\n";
 }
 
@@ -103,20 +124,28 @@ int CheckFolder(const PluginFolder& folder, int& setCount, std::ostream& out) {
         // Asked without the trailing '/', which would make a file look absent.
         const std::filesystem::path bare(dir.substr(0, dir.size() - 1));
         if (folder.Optional && !std::filesystem::exists(std::filesystem::symlink_status(bare, ec))) {
-            out << "プラグインフォルダー「" << PrintablePath(dir) << "」: ありません\n";
+            out << FillText(TranslateText("PluginCheck", "プラグインフォルダー「%1」: ありません"),
+                            {PrintablePath(dir)})
+                << "\n";
             return 0;
         }
-        out << "プラグインフォルダー「" << PrintablePath(dir) << "」: フォルダーとして読めません\n";
+        out << FillText(
+                   TranslateText("PluginCheck", "プラグインフォルダー「%1」: フォルダーとして読めません"),
+                   {PrintablePath(dir)})
+            << "\n";
         return 2;
     }
     const std::vector<std::string> names = ListPluginDescriptions(dir, &ec);
     if (ec) {
-        out << "プラグインフォルダー「" << PrintablePath(dir) << "」: フォルダーとして読めません: "
-            << plm::ReadErrorReason(ec.value()) << "\n";
+        out << FillText(TranslateText("PluginCheck",
+                                      "プラグインフォルダー「%1」: フォルダーとして読めません: %2"),
+                        {PrintablePath(dir), plm::ReadErrorReason(ec.value())})
+            << "\n";
         return 2;
     }
-    out << "プラグインフォルダー「" << PrintablePath(dir) << "」\n";
-    if (names.empty()) out << "説明ファイル (*.plp) がありません\n";
+    out << FillText(TranslateText("PluginCheck", "プラグインフォルダー「%1」"), {PrintablePath(dir)})
+        << "\n";
+    if (names.empty()) out << TranslateText("PluginCheck", "説明ファイル (*.plp) がありません") << "\n";
 
     bool allAdded = true;
     PluginFolderIndex index;
@@ -124,16 +153,19 @@ int CheckFolder(const PluginFolder& folder, int& setCount, std::ostream& out) {
         PluginSet set = EvaluatePlugin(index, dir, name, setCount, PluginReading::EveryFile);
         if (set.Verdict == PluginVerdict::Added) {
             ++setCount;
-            out << "「" << PrintableName(name) << "」: パレットの " << setCount << " ページ目に追加されます (最大 "
-                << kMaxSets << " ページ)\n";
+            out << FillText(TranslateText("PluginCheck",
+                                          "「%1」: パレットの %2 ページ目に追加されます (最大 %3 ページ)"),
+                            {PrintableName(name), std::to_string(setCount), std::to_string(kMaxSets)})
+                << "\n";
         } else {
             allAdded = false;
-            out << "「" << PrintableName(name) << "」: " << Reason(set) << "\n";
+            out << FillText(TranslateText("PluginCheck", "「%1」: %2"), {PrintableName(name), Reason(set)})
+                << "\n";
         }
         PluginFile& page = set.Files[0];
-        out << "  ページ: " << Describe(0, page);
+        out << FillText(TranslateText("PluginCheck", "  ページ: %1"), {Describe(0, page)});
         if (page.State == PluginFileState::Read) {
-            out << "、" << Size(page.Width, page.Height);
+            out << TranslateText("PluginCheck", "、") << Size(page.Width, page.Height);
         }
         out << "\n";
         if (const std::string problem = FileProblem(page); !problem.empty()) {

@@ -11,6 +11,7 @@
 #include "picturefiles/Bitmap.h"
 #include "platform/FileReading.h"
 #include "platform/IniFile.h"
+#include "platform/Translate.h"
 
 namespace fs = std::filesystem;
 
@@ -269,8 +270,9 @@ const PluginFolderIndex::BitmapCheck& PluginFolderIndex::CheckBitmap(const std::
         // before it is read whole.
         const plm::BmpReader header = plm::BmpReader::OpenFile(path);
         if (int64_t{header.Width()} * header.Height() > kMaxSheetPixels) {
-            throw plm::DecodeError(path + ": " + std::to_string(kMaxSheetPixels) +
-                                   " 画素を超えています");
+            throw plm::DecodeError(
+                plm::FillText(plm::TranslateText("PluginScan", "%1: %2 画素を超えています"),
+                              {path, std::to_string(kMaxSheetPixels)}));
         }
         plm::Surface bitmap = plm::ReadBitmapFile(path);
         check.Width = bitmap.Width();

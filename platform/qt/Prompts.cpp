@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -71,7 +72,7 @@ public:
         return icon(QAbstractFileIconProvider::File);
     }
     QString type(const QFileInfo& info) const override {
-        if (info.isDir()) return QStringLiteral("フォルダー");
+        if (info.isDir()) return QCoreApplication::translate("Prompts", "フォルダー");
         // isFile() holds for regular files only (and links to them); the rest have no
         // content to guess from.
         if (!info.isFile()) return QFileIconProvider::type(info);

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(JapaneseUi, StandardButtonsAndFontAreJapanese) {
-    InstallJapaneseUi(*qApp);
+    InstallUi(*qApp, UiLanguage::Japanese);
     QMessageBox box(QMessageBox::Question, "確認", "編集中の画像を保存しますか",
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains(QStringLiteral("はい")));

@@ -1,6 +1,7 @@
 // The program under test: its private folder, the running process, and a session of it
 // started and loaded on an X server.
 #include "tests/e2e/E2e.h"
+#include "tests/e2e/E2eLanguage.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -131,7 +132,7 @@ Session::Session(XServer& xs, const ProgramFolder& folder, const std::vector<std
     : x(xs), app(xs, folder, args) {
     main = x.WaitWindow(title);
     palette = x.WaitWindow("ToolBox");
-    x.WaitGone("バージョン情報");
+    x.WaitGone(CurrentLanguage().about);
     // The palette moves to its saved place at the end of loading.
     palette = Palette();
 }
@@ -151,7 +152,7 @@ std::optional<int> Session::Exit() {
     std::optional<Win> question;
     for (int tries = 0; tries < 3 && app.Running() && !question; ++tries) {
         x.ContextMenuItem(Main(), 'x');
-        x.WaitUntil([&] { return !app.Running() || (question = x.Find("確認")).has_value(); },
+        x.WaitUntil([&] { return !app.Running() || (question = x.Find(CurrentLanguage().confirm)).has_value(); },
                     tries < 2 ? 3000 : kTimeoutMs);
     }
     if (question && x.WaitFocus(*question)) x.Key("n");

@@ -13,6 +13,7 @@
 
 #include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2eCanvas.h"
+#include "tests/e2e/E2eLanguage.h"
 
 namespace {
 
@@ -279,7 +280,14 @@ TEST(Files, SaveReopenAndDrop) {
 // Dropped files that open nothing say why, and the caption keeps naming the picture on
 // screen; a picture named in Shift-JIS bytes (copied from a Windows archive) opens from the
 // open dialog and dropped, its name readable in the caption.
-TEST(Files, DroppedFilesThatFailSayWhyAndForeignNamesRead) {
+// Read in each language.
+class FilesTexts : public ::testing::TestWithParam<const e2e::Language*> {
+protected:
+    void SetUp() override { e2e::UseLanguage(*GetParam()); }
+    const e2e::Language& t = *GetParam();
+};
+
+TEST_P(FilesTexts, DroppedFilesThatFailSayWhyAndForeignNamesRead) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(0, 0, 480, 320, 600, 560);
@@ -294,22 +302,22 @@ TEST(Files, DroppedFilesThatFailSayWhyAndForeignNamesRead) {
         const char* file;
         plm::Surface says;
     } failures[] = {
-        {"gone.bmp", e2e::MessageReference(x, "「" + folder.Path("gone.bmp") + "」が見つかりません")},
-        {"junk.jpg", e2e::MessageReference(x, "開けないファイル形式です")},
+        {"gone.bmp", e2e::MessageReference(x, e2e::Fill(t.notFound, folder.Path("gone.bmp")))},
+        {"junk.jpg", e2e::MessageReference(x, t.unreadable)},
     };
     e2e::Session s(x, folder, {folder.Path("pic.bmp")}, title);
 
     for (const auto& f : failures) {
         SCOPED_TRACE(f.file);
         const pid_t source = DragOnto(x, folder, {folder.Path(f.file)}, 100, 100);
-        const Win box = x.WaitWindow("警告");
+        const Win box = x.WaitWindow(t.warning);
         const plm::Surface& says = f.says;
         EXPECT_EQ(box.w, says.Width());
         EXPECT_EQ(box.h, says.Height());
         x.WaitShows(box.x, box.y, says, "message");
         x.WaitFocus(box);
         x.Key("Return");
-        EXPECT_TRUE(x.WaitGone("警告"));
+        EXPECT_TRUE(x.WaitGone(t.warning));
         EndDrag(x, source);
         EXPECT_TRUE(x.Find(title).has_value()) << x.Screenshot("caption after a failed drop");
         x.WaitShows(s.main.x, s.main.y, picture, std::string("picture kept after ") + f.file);
@@ -331,18 +339,21 @@ TEST(Files, DroppedFilesThatFailSayWhyAndForeignNamesRead) {
     EXPECT_TRUE(x.WaitUntil([&] { return !(x.Grab(s.main.x, s.main.y, 200, 150) == foreign); }))
         << "no stroke on the screen; " << x.Screenshot("stroke");
     x.Click(p.x + pal::kOpenX, p.y + pal::kOpenY);
-    const Win question = x.WaitWindow("確認");
+    const Win question = x.WaitWindow(t.confirm);
     x.WaitFocus(question);
     x.Key("n");
-    const Dialog d{x.WaitWindow("画像ファイルを開く")};
+    const Dialog d{x.WaitWindow(t.openTitle)};
     x.WaitFocus(d.w);
     x.WaitStill(d.w);
     x.Key("Return");
-    x.WaitGone("画像ファイルを開く");
+    x.WaitGone(t.openTitle);
     x.WaitShows(s.main.x, s.main.y, foreign, "picture of the Shift-JIS name, from the dialog");
-    EXPECT_FALSE(x.Find("警告").has_value()) << x.Screenshot("message after the dialog");
+    EXPECT_FALSE(x.Find(t.warning).has_value()) << x.Screenshot("message after the dialog");
     EXPECT_TRUE(x.Find("ぽるめら - " + folder.Path("表紙.bmp")).has_value());
     EXPECT_EQ(s.Exit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, FilesTexts, ::testing::ValuesIn(e2e::Languages()),
+                         [](const auto& info) { return e2e::LanguageName(info.param); });
 
 }  // namespace

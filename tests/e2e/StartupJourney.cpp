@@ -10,6 +10,7 @@
 
 #include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2e.h"
+#include "tests/e2e/E2eLanguage.h"
 
 namespace {
 
@@ -133,23 +134,30 @@ TEST(Startup, PluginSetsBecomePagesInNameOrder) {
 
 // A missing picture named on the command line is reported by name, and the caption names no
 // picture; a picture named in Shift-JIS bytes opens with its name readable in the caption.
-TEST(Startup, MissingPictureIsReportedAndForeignNamesRead) {
+// The journeys that read the program's texts, once in each language.
+class StartupTexts : public ::testing::TestWithParam<const e2e::Language*> {
+protected:
+    void SetUp() override { e2e::UseLanguage(*GetParam()); }
+    const e2e::Language& t = *GetParam();
+};
+
+TEST_P(StartupTexts, MissingPictureIsReportedAndForeignNamesRead) {
     e2e::XServer x;
     {
         e2e::ProgramFolder folder;
         folder.WritePlacement(16, 24, 600, 400, 700, 600);
         // The reference first: its window takes the focus while it stands.
         const plm::Surface says =
-            e2e::MessageReference(x, "「" + folder.Path("gone.bmp") + "」が見つかりません");
+            e2e::MessageReference(x, e2e::Fill(t.notFound, folder.Path("gone.bmp")));
         e2e::Program app(x, folder, {folder.Path("gone.bmp")});
-        const Win box = x.WaitWindow("警告");
+        const Win box = x.WaitWindow(t.warning);
         EXPECT_EQ(box.w, says.Width());
         EXPECT_EQ(box.h, says.Height());
         x.WaitShows(box.x, box.y, says, "message");
         x.WaitFocus(box);
         x.Key("Return");
         const Win main = x.WaitWindow(kTitle + " - ");
-        x.WaitGone("バージョン情報");
+        x.WaitGone(t.about);
         x.WaitShows(main.x, main.y, Filled(480, 320, 0), "black canvas");
         x.ContextMenuItem(main, 'x');
         EXPECT_EQ(app.WaitExit(), 0);
@@ -177,7 +185,7 @@ struct FailCase {
 // A damaged installation ends with the message "終了します" and a failure status; for a
 // missing file before the picture is opened; the splash closes before the message only when
 // a file cannot be read at all.
-TEST(Startup, DamagedDataEndsWithAMessage) {
+TEST_P(StartupTexts, DamagedDataEndsWithAMessage) {
     const FailCase cases[] = {
         {"a data file missing", "dat/b3.dat", nullptr, "ぽるめら", true},
         {"a data file too narrow", "dat/a2.dat", "3x3", "ぽるめら - ", true},
@@ -185,7 +193,7 @@ TEST(Startup, DamagedDataEndsWithAMessage) {
     };
     e2e::XServer x;
     // The splash's progress text at the failure: loading the built-in set had begun.
-    const plm::Surface loading = e2e::TextReference(x, "基本セット読み込み中", 16);
+    const plm::Surface loading = e2e::TextReference(x, t.loadingBuiltin, 16);
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
         e2e::ProgramFolder folder;
@@ -199,8 +207,8 @@ TEST(Startup, DamagedDataEndsWithAMessage) {
             folder.WriteFile(c.file, c.content);
         }
         e2e::Program app(x, folder, {folder.Path("pic.bmp")});
-        const Win box = x.WaitWindow("終了します");
-        const std::optional<Win> splashWin = x.Find("バージョン情報");
+        const Win box = x.WaitWindow(t.ending);
+        const std::optional<Win> splashWin = x.Find(t.about);
         const bool splash = splashWin.has_value();
         if (splashWin) x.WaitShows(splashWin->x + 212, splashWin->y + 216, loading, "splash text");
         // Which message it is: the caption shows whether the picture was opened first.
@@ -262,18 +270,18 @@ TEST(Startup, PlacementFileThatIsAFifoOrADeviceReadsAsMissing) {
 // its set is read, then the end of the scan (shown for the 100 ms before the splash closes).
 // A large set (six sheets of 1600×1600, each its own file) keeps the name up long enough to
 // be seen. A name written in Shift-JIS (as copied from a Windows archive) reads as Japanese.
-TEST(Startup, SplashShowsThePlugInScan) {
+TEST_P(StartupTexts, SplashShowsThePlugInScan) {
     struct Case {
         const char* title;
         std::string fileName;  // the description's name as bytes on disk
-        const char* shown;     // the splash's text while it is read
+        std::string shown;     // the splash's text while it is read
     };
     const Case cases[] = {
-        {"ASCII name", "big.plp", "プラグイン読み込み中 -\\big.plp"},
-        {"Shift-JIS name", "\x93\xfa\x96\x7b\x8c\xea.plp", "プラグイン読み込み中 -\\日本語.plp"},
+        {"ASCII name", "big.plp", t.loadingPlugin + std::string("big.plp")},
+        {"Shift-JIS name", "\x93\xfa\x96\x7b\x8c\xea.plp", t.loadingPlugin + std::string("日本語.plp")},
     };
     e2e::XServer x;
-    const plm::Surface done = e2e::TextReference(x, "プラグイン読込完了", 16);
+    const plm::Surface done = e2e::TextReference(x, t.pluginsLoaded, 16);
     ASSERT_FALSE(done.Empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -291,7 +299,7 @@ TEST(Startup, SplashShowsThePlugInScan) {
                              e2e::EncodeBmp24(e2e::TestPicture(1600, 1600, 4 + i)));
         }
         e2e::Program app(x, folder);
-        const Win splash = x.WaitWindow("バージョン情報");
+        const Win splash = x.WaitWindow(t.about);
         // The completion shows only for the splash's last moments: its last frame is kept by
         // the server, so it is seen however late this test is scheduled.
         const unsigned long lastFrame = x.KeepFrames(splash);
@@ -304,7 +312,7 @@ TEST(Startup, SplashShowsThePlugInScan) {
         };
         x.WaitUntil([&] {
             note(shows(reading) ? 'r' : shows(done) ? 'd' : 0);
-            return !x.Find("バージョン情報").has_value();
+            return !x.Find(t.about).has_value();
         });
         const plm::Surface last = x.GrabKept(lastFrame, 212, 216, done.Width(), done.Height());
         if (last == done) note('d');
@@ -314,5 +322,8 @@ TEST(Startup, SplashShowsThePlugInScan) {
         EXPECT_EQ(app.WaitExit(), 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, StartupTexts, ::testing::ValuesIn(e2e::Languages()),
+                         [](const auto& info) { return e2e::LanguageName(info.param); });
 
 }  // namespace

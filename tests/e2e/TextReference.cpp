@@ -3,7 +3,7 @@
 // display. A journey compares the program's label with this window pixel for pixel.
 // Usage: e2e_textref X Y PIXELS TEXT   (the window "e2e text reference" at (X, Y))
 //        e2e_textref --message TEXT     (a message box with an OK button, as the program
-//                                        shows one: its font, its Japanese translation of Qt)
+//                                        shows one: its font, Qt's texts in its language)
 #include <QApplication>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -15,8 +15,11 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--message") {
+        // Qt's own texts in Japanese where the program shows them so (its language comes from
+        // LANGUAGE, which the journeys always set); English is Qt's own.
+        const bool japanese = qEnvironmentVariable("LANGUAGE").startsWith(QStringLiteral("ja"));
         QTranslator translator;
-        if (translator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+        if (japanese && translator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
             QApplication::installTranslator(&translator);
         }
