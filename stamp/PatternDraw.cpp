@@ -37,11 +37,6 @@ struct Sse2 {
     static Reg PackUs16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
     static Reg SubsU8(Reg a, Reg b) { return _mm_subs_epu8(a, b); }
     static Reg AddsU8(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
-    // No lane has a pixel drawn: every lane's low 24 bits are zero.
-    static bool NoneDrawn(Reg a, Reg rgb) {
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(a, rgb), _mm_setzero_si128())) ==
-               0xFFFF;
-    }
 };
 #endif
 

@@ -31,8 +31,6 @@ struct Avx2 {
     static Reg PackUs16(Reg a, Reg b) { return _mm256_packus_epi16(a, b); }
     static Reg SubsU8(Reg a, Reg b) { return _mm256_subs_epu8(a, b); }
     static Reg AddsU8(Reg a, Reg b) { return _mm256_adds_epu8(a, b); }
-    // No lane has a pixel drawn: every lane's low 24 bits are zero.
-    static bool NoneDrawn(Reg a, Reg rgb) { return _mm256_testz_si256(a, rgb) != 0; }
 };
 
 // Spreads prepared source columns to destination columns eight at a time with one lane
@@ -69,22 +67,17 @@ inline __m256i Columns(const uint32_t* line, const int32_t* cols, int i, __m256i
 template <bool kSub, bool kAdd, bool kSame>
 void PrepareBlendColsWith(uint32_t* dst, const uint32_t* subLine, const uint32_t* addLine,
                           const int32_t* cols, int n, const PrepareConsts<Avx2>& consts) {
-    auto raw = [&](const auto& load) {
+    auto take = [&](const auto& load) {
         const __m256i s = kSub ? load(subLine) : Avx2::Zero();
         const __m256i t = !kAdd ? Avx2::Zero() : kSame && kSub ? s : load(addLine);
-        return std::pair{s, t};
-    };
-    auto prepared = [&](const auto& st) {
         __m256i sub, add;
-        PrepareReg<Avx2, kSub, kAdd>(st.first, st.second, consts, sub, add);
+        PrepareReg<Avx2, kSub, kAdd>(s, t, consts, sub, add);
         return std::pair{sub, add};
     };
-    auto take = [&](const auto& load) { return prepared(raw(load)); };
-    auto rawGroup = [&](int at) {
+    auto group = [&](int at) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + at));
-        return raw([&](const uint32_t* line) { return Columns(line, cols, at, c); });
+        return take([&](const uint32_t* line) { return Columns(line, cols, at, c); });
     };
-    auto group = [&](int at) { return prepared(rawGroup(at)); };
     int i = 0;
     const int whole = n / 8 * 8;
     // A row of eight or more whose length is not a multiple of eight ends with a group that
@@ -93,10 +86,7 @@ void PrepareBlendColsWith(uint32_t* dst, const uint32_t* subLine, const uint32_t
     // get the same value twice.
     const int last = n % 8 != 0 && n >= 8 ? whole - 8 : whole;
     for (; i < last; i += 8) {
-        const auto st = rawGroup(i);
-        // A group all keyed leaves the destination as it is.
-        if (Avx2::NoneDrawn(Avx2::Or(st.first, st.second), consts.rgb)) continue;
-        const auto [sub, add] = prepared(st);
+        const auto [sub, add] = group(i);
         Avx2::Store(dst + i, Avx2::AddsU8(Avx2::SubsU8(Avx2::Load(dst + i), sub), add));
     }
     if (last != whole) {

@@ -65,10 +65,8 @@ static inline void WithPasses(int subScale, int addScale, Body&& body) {
 
 // Prepares subSrc[j] and addSrc[j] a register at a time and hands each pair to
 // use(j, sub, add); returns where the whole registers end. When both passes read the same
-// pixels (a tool without separate masks) each register is loaded once. With kSkipKeyed a
-// register whose pixels are all keyed is not handed on: it would leave the destination as it
-// is, and patterns are keyed in runs.
-template <class V, bool kSkipKeyed, class Use>
+// pixels (a tool without separate masks) each register is loaded once.
+template <class V, class Use>
 static inline int PrepareEachLane(const uint32_t* subSrc, const uint32_t* addSrc, int n,
                                   int subScale, int addScale, Use&& use) {
     using Reg = typename V::Reg;
@@ -77,9 +75,6 @@ static inline int PrepareEachLane(const uint32_t* subSrc, const uint32_t* addSrc
     WithPasses(subScale, addScale, [&](auto subOn, auto addOn) {
         constexpr bool kSub = decltype(subOn)::value, kAdd = decltype(addOn)::value;
         auto one = [&](Reg s, Reg t) {
-            if constexpr (kSkipKeyed) {
-                if (V::NoneDrawn(kSub && kAdd ? V::Or(s, t) : kSub ? s : t, c.rgb)) return;
-            }
             Reg sub, add;
             PrepareReg<V, kSub, kAdd>(s, t, c, sub, add);
             use(j, sub, add);
@@ -102,7 +97,7 @@ static inline void PrepareLanes(const uint32_t* subSrc, const uint32_t* addSrc, 
                                 int addScale, uint32_t* subOut, uint32_t* addOut) {
     using Reg = typename V::Reg;
     const int j =
-        PrepareEachLane<V, false>(subSrc, addSrc, n, subScale, addScale, [&](int at, Reg sub, Reg add) {
+        PrepareEachLane<V>(subSrc, addSrc, n, subScale, addScale, [&](int at, Reg sub, Reg add) {
             V::Store(subOut + at, sub);
             V::Store(addOut + at, add);
         });
@@ -114,7 +109,7 @@ static inline void PrepareBlendLanes(uint32_t* dst, const uint32_t* subSrc, cons
                                      int n, int subScale, int addScale) {
     using Reg = typename V::Reg;
     const int i =
-        PrepareEachLane<V, true>(subSrc, addSrc, n, subScale, addScale, [&](int at, Reg sub, Reg add) {
+        PrepareEachLane<V>(subSrc, addSrc, n, subScale, addScale, [&](int at, Reg sub, Reg add) {
             V::Store(dst + at, V::AddsU8(V::SubsU8(V::Load(dst + at), sub), add));
         });
     PrepareBlendPlain(dst + i, subSrc + i, addSrc + i, n - i, subScale, addScale);
