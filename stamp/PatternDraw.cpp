@@ -197,8 +197,8 @@ void DrawEnlarged(const Passes q, Scratch& s) {
             lastRow = row;
             k.prepare(q.SubLine(row), q.AddLine(row), q.n, q.subScale, q.addScale, subSrc, addSrc);
             if (spread) {
-                k.expandGroups(subSrc, s.base.data(), s.idx.data(), q.groups, subRow);
-                k.expandGroups(addSrc, s.base.data(), s.idx.data(), q.groups, addRow);
+                k.expandGroups(subSrc, addSrc, s.base.data(), s.idx.data(), q.groups, subRow,
+                               addRow);
             } else {
                 for (int i = 0; i < q.w; ++i) {
                     subRow[i] = subSrc[q.cols[i]];
