@@ -9,11 +9,11 @@
 //
 // Qt's raster engine splits a large fill over its thread pool, so BM_QPainterPlus runs several
 // threads against our one. BM_QPainterPlusOneThread/<edge> draws the same from a thread of
-// that pool, where Qt does not split (its threads counter is the process's CPU per wall
-// second: 1 when it runs on one thread). BM_BlendFloor/<edge> is the least any stamp must do:
-// one AVX2 pass over the square that reads a pattern already at the square's size, reads the
-// destination and writes it once. BM_StampSideBySide/<edge> runs our stamps, Qt's on one
-// thread and the floor in turn within each run on that one thread, with the median ratios.
+// that pool, where Qt does not split (its threads counter is the process's CPU over the
+// drawing thread's: 1 when no other thread works). BM_BlendFloor/<edge> is the least any stamp
+// must do: one AVX2 pass over the square that reads a pattern already at the square's size,
+// reads the destination and writes it once. BM_StampSideBySide/<edge> runs our stamps, Qt's on
+// one thread and the floor in turn within each run on that one thread, with the median ratios.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -136,6 +136,12 @@ double ProcessCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // A square of the given edge in the middle of the picture.
 plm::Rect Square(int edge) {
     const int left = (1200 - edge) / 2;
@@ -221,19 +227,18 @@ void OnQtPoolThread(const std::function<void()>& work) {
 void BM_QPainterPlusOneThread(benchmark::State& state) {
     Scene& s = TheScene();
     const plm::Rect r = Square(static_cast<int>(state.range(0)));
-    double wall = 0, cpu = 0;
+    double process = 0, drawing = 0;
     OnQtPoolThread([&] {
         QtStamp qt(s, r);
-        const auto t0 = std::chrono::steady_clock::now();
-        const double cpu0 = ProcessCpuSeconds();
+        const double process0 = ProcessCpuSeconds(), drawing0 = ThreadCpuSeconds();
         for (auto _ : state) {
             qt.Draw();
             benchmark::ClobberMemory();
         }
-        cpu = ProcessCpuSeconds() - cpu0;
-        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        process = ProcessCpuSeconds() - process0;
+        drawing = ThreadCpuSeconds() - drawing0;
     });
-    state.counters["threads"] = wall > 0 ? cpu / wall : 0;
+    state.counters["threads"] = drawing > 0 ? process / drawing : 0;
     state.SetItemsProcessed(state.iterations() * r.Width() * r.Height());
 }
 
