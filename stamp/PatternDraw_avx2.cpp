@@ -134,8 +134,9 @@ void PrepareBlendCols(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* s
 }  // namespace
 
 const Kernels& Avx2Kernels() {
-    static const Kernels kernels{PrepareLanes<Avx2>, BlendLanes<Avx2>, ExpandGroups,
-                                 PrepareBlendLanes<Avx2>, PrepareBlendCols};
+    static const Kernels kernels{PrepareLanes<Avx2>,      BlendLanes<Avx2>, ExpandGroups,
+                                 PrepareBlendLanes<Avx2>, PrepareBlendCols,
+                                 PrepareBlendRowsLanes<Avx2>};
     return kernels;
 }
 

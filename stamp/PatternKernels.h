@@ -39,6 +39,12 @@ struct Kernels {
                              const uint32_t* addLine, std::ptrdiff_t srcStride,
                              const int32_t* rows, int rowCount, const int32_t* cols, int n,
                              int subScale, int addScale);
+    // Optional: the same at the pattern's own width, dst row r taking subLine[rows[r] ×
+    // srcStride + i] and likewise addLine, i < n.
+    void (*prepareBlendRows)(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* subLine,
+                             const uint32_t* addLine, std::ptrdiff_t srcStride,
+                             const int32_t* rows, int rowCount, int n, int subScale,
+                             int addScale);
 };
 
 enum class KernelLevel { Plain, Sse2, Avx2 };
