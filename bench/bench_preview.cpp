@@ -1,7 +1,10 @@
 // One pointer-move preview with a 400×400 animated stamp, presented on a real drawing control
-// (offscreen platform), over a small and a large picture; beside it, the same preview done with
-// whole-surface copies and a whole present, as the peer. And one stroke tick with two paired
-// animated tools.
+// (offscreen platform), over a small and a large picture. Beside it the floor,
+// BM_PreviewDirtyCopy: the least any preview must do is copy its two dirty squares (the old
+// stamp's square put back, the new one's onto the surface shown), with no stamp drawn and no
+// screen; BM_PreviewSideBySide/4615x1200 runs a move and the floor in turn within each run,
+// with the medians of the runs' ratios (time and program CPU). And one stroke tick with two
+// paired animated tools.
 //
 // BM_PreviewMoveX/4615x1200 is the whole pointer move on a real X display: restoring the old
 // stamp, drawing the new one and every copy to the screen, through Qt's xcb backing store.
@@ -18,9 +21,12 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 #include <ctime>
 
 #include "canvas/DrawToolFrame.h"
@@ -112,25 +118,75 @@ void BM_Preview(benchmark::State& state, int w, int h) {
     }
 }
 
-// The peer: the current picture copied whole into the scratch surface, the stamp drawn, the
-// scratch surface copied whole onto the back surface and the whole control presented.
-void BM_PreviewWholeCopy(benchmark::State& state, int w, int h) {
-    Rig rig(w, h);
-    plm::Surface scratch(w, h);
-    const plm::Surface& current = rig.canvas->CurrentPicture();
-    plm::DXDraw& draw = *rig.draw;
+// The floor of a move: the old stamp's square copied back from the picture, the new one's
+// copied onto the back surface.
+struct DirtyCopy {
+    plm::Surface scratch, back;
+    const plm::Surface& current;
+    plm::Rect last;
+    explicit DirtyCopy(const plm::Surface& picture)
+        : scratch(picture), back(picture), current(picture) {}
+    void Move(int x, int y) {
+        const plm::Rect square{x - 200, y - 200, x + 200, y + 200};
+        if (!last.Empty()) plm::CopyRect(scratch, last.left, last.top, current, last);
+        plm::CopyRect(back, square.left, square.top, scratch, square);
+        last = square;
+    }
+};
+
+void BM_PreviewDirtyCopy(benchmark::State& state, int w, int h) {
+    const plm::Surface picture = RandomSurface(w, h, 3);
+    DirtyCopy floor(picture);
     int64_t i = 0;
     for (auto _ : state) {
-        const int x = Wiggle(w / 2, i), y = h / 2;
-        plm::CopySurface(scratch, 0, 0, current);
-        DrawToolFrame(*rig.tools, kPrimary, 8 * 3 + 7, scratch, {x - 200, y - 200, x + 200, y + 200},
-                      200);
-        plm::CopySurface(draw.BackSurface(), 0, 0, scratch);
-        draw.Invalidate(draw.BackSurface().Bounds());
-        draw.Flip();
-        Rig::Present();
+        floor.Move(Wiggle(w / 2, i), h / 2);
+        benchmark::ClobberMemory();
         ++i;
     }
+}
+
+// A move and the floor in turn (ten of each, the order turning from run to run), so a machine
+// whose speed drifts slows them alike: ratio is the median of the runs' move / floor in time,
+// cpu_ratio in program CPU (all threads), program_ms the median program CPU of a move.
+void BM_PreviewSideBySide(benchmark::State& state, int w, int h) {
+    Rig rig(w, h);
+    DirtyCopy floor(rig.canvas->CurrentPicture());
+    int64_t i = 0;
+    auto timed = [&](auto&& move) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = ProcessCpuSeconds();
+        for (int k = 0; k < 10; ++k, ++i) move(Wiggle(w / 2, i), h / 2);
+        return std::pair{
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 10,
+            (ProcessCpuSeconds() - cpu0) / 10};
+    };
+    std::vector<double> ratio, cpuRatio, programMs;
+    int turn = 0;
+    for (auto _ : state) {
+        std::pair<double, double> t[2];
+        for (int k = 0; k < 2; ++k) {
+            const int which = (turn + k) % 2;
+            t[which] = which == 0 ? timed([&](int x, int y) {
+                rig.canvas->DXDrawMouseMove(Qt::NoModifier, x, y);
+                Rig::Present();
+            })
+                                  : timed([&](int x, int y) {
+                                        floor.Move(x, y);
+                                        benchmark::ClobberMemory();
+                                    });
+        }
+        turn ^= 1;
+        ratio.push_back(t[0].first / t[1].first);
+        cpuRatio.push_back(t[0].second / t[1].second);
+        programMs.push_back(t[0].second * 1e3);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    state.counters["ratio"] = median(ratio);
+    state.counters["cpu_ratio"] = median(cpuRatio);
+    state.counters["program_ms"] = median(programMs);
 }
 
 void BM_PreviewMoveX(benchmark::State& state, int w, int h) {
@@ -178,7 +234,9 @@ int main(int argc, char** argv) {
     // Holds the whole 400x400 stamp (480x320 clips it to 320 rows): equal work to 4615x1200.
     benchmark::RegisterBenchmark("BM_Preview/640x480", BM_Preview, 640, 480);
     benchmark::RegisterBenchmark("BM_Preview/4615x1200", BM_Preview, 4615, 1200);
-    benchmark::RegisterBenchmark("BM_PreviewWholeCopy/4615x1200", BM_PreviewWholeCopy, 4615, 1200);
+    benchmark::RegisterBenchmark("BM_PreviewDirtyCopy/4615x1200", BM_PreviewDirtyCopy, 4615, 1200);
+    benchmark::RegisterBenchmark("BM_PreviewSideBySide/4615x1200", BM_PreviewSideBySide, 4615,
+                                 1200);
     benchmark::RegisterBenchmark("BM_StrokeTick/1200x1200", BM_StrokeTick, 1200, 1200);
     benchmark::RegisterBenchmark("BM_PreviewMoveX/4615x1200", BM_PreviewMoveX, 4615, 1200)
         ->Unit(benchmark::kMicrosecond);

@@ -5,21 +5,33 @@
 // below 200 a pattern is shrunk, above it is enlarged) beside what a Qt user would write for
 // an additive stamp: QPainter drawing the pattern scaled with CompositionMode_Plus at the
 // opacity (BM_QPainterPlus/<edge>; one pass, no subtractive one, nearest-neighbour scaling).
-// BM_DrawToolFrameEdgeSplit/<edge> is the stamp of a tool with separate masks, and
-// BM_StampPerQPainterPlus/<edge> both stamps and Qt's in turn within each run, with the ratios.
+// BM_DrawToolFrameEdgeSplit/<edge> is the stamp of a tool with separate masks.
+//
+// Qt's raster engine splits a large fill over its thread pool, so BM_QPainterPlus runs several
+// threads against our one. BM_QPainterPlusOneThread/<edge> draws the same from a thread of
+// that pool, where Qt does not split (its threads counter is the process's CPU over the
+// drawing thread's: 1 when no other thread works). BM_BlendFloor/<edge> is the least any stamp
+// must do: one AVX2 pass over the square that reads a pattern already at the square's size,
+// reads the destination and writes it once. BM_StampSideBySide/<edge> runs our stamps, Qt's on
+// one thread and the floor in turn within each run on that one thread, with the median ratios.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <immintrin.h>
+
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <random>
 #include <vector>
-#include <ctime>
 
 #include "canvas/DrawToolFrame.h"
 #include "tests/stamp/PatternOracle.h"
@@ -124,6 +136,12 @@ double ProcessCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // A square of the given edge in the middle of the picture.
 plm::Rect Square(int edge) {
     const int left = (1200 - edge) / 2;
@@ -195,51 +213,143 @@ void BM_QPainterPlus(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * r.Width() * r.Height());
 }
 
-// Our stamp and Qt's, by a tool with and without separate masks, in turn within each run
-// (ten draws each, the order turning from run to run), so a machine whose speed drifts slows
-// them alike: ratio and ratio_split are the medians of the runs' ours / Qt.
-void BM_StampPerQPainterPlus(benchmark::State& state) {
+// Runs work on a thread of Qt's global pool and waits for it: Qt's raster engine draws on the
+// calling thread when that thread is one of its pool's own.
+void OnQtPoolThread(const std::function<void()>& work) {
+    QSemaphore done;
+    QThreadPool::globalInstance()->start([&] {
+        work();
+        done.release();
+    });
+    done.acquire();
+}
+
+void BM_QPainterPlusOneThread(benchmark::State& state) {
     Scene& s = TheScene();
     const plm::Rect r = Square(static_cast<int>(state.range(0)));
-    QtStamp qt(s, r);
-    auto ns = [](auto&& draw) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 10; ++i) {
-            draw();
+    double process = 0, drawing = 0;
+    OnQtPoolThread([&] {
+        QtStamp qt(s, r);
+        const double process0 = ProcessCpuSeconds(), drawing0 = ThreadCpuSeconds();
+        for (auto _ : state) {
+            qt.Draw();
             benchmark::ClobberMemory();
         }
-        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / 10;
-    };
-    auto ours = [&](int split) {
-        s.tools.SplitMasks[0] = split;
-        return ns([&] { DrawToolFrame(s.tools, 0, kPattern, s.picture, r, 200); });
-    };
-    std::vector<double> ratio, ratioSplit;
-    int turn = 0;
-    for (auto _ : state) {
-        double t[3] = {};
-        for (int i = 0; i < 3; ++i) {
-            const int which = (turn + i) % 3;
-            t[which] = which == 2 ? ns([&] { qt.Draw(); }) : ours(which);
-        }
-        turn = (turn + 1) % 3;
-        ratio.push_back(t[0] / t[2]), ratioSplit.push_back(t[1] / t[2]);
+        process = ProcessCpuSeconds() - process0;
+        drawing = ThreadCpuSeconds() - drawing0;
+    });
+    state.counters["threads"] = drawing > 0 ? process / drawing : 0;
+    state.SetItemsProcessed(state.iterations() * r.Width() * r.Height());
+}
+
+// The floor's pattern: the stamp's pattern sampled once at the square's size, so the pass
+// itself only reads, adds and writes.
+struct FloorPattern {
+    std::vector<uint32_t> pixels;
+    int edge;
+    FloorPattern(Scene& s, int e) : pixels(static_cast<std::size_t>(e) * e), edge(e) {
+        const plm::PictureCollectionItem& item = s.tools.Items[0];
+        const plm::Rect p = item.PatternRect(kPattern);
+        for (int y = 0; y < e; ++y)
+            for (int x = 0; x < e; ++x)
+                pixels[static_cast<std::size_t>(y) * e + x] =
+                    item.Picture.Row(p.top + y * p.Height() / e)[p.left + x * p.Width() / e];
     }
-    s.tools.SplitMasks[0] = 0;
+};
+
+__attribute__((target("avx2"))) void BlendFloor(plm::Surface& dst, const plm::Rect& r,
+                                                const FloorPattern& f) {
+    const int w = r.Width();
+    for (int y = 0; y < r.Height(); ++y) {
+        uint32_t* d = dst.Row(r.top + y) + r.left;
+        const uint32_t* p = f.pixels.data() + static_cast<std::size_t>(y) * w;
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_adds_epu8(a, b));
+        }
+        if (x < w) {  // the last columns as one group ending at the row's end
+            const int at = w - 8;
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + at));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), _mm256_adds_epu8(a, b));
+        }
+    }
+}
+
+void BM_BlendFloor(benchmark::State& state) {
+    Scene& s = TheScene();
+    const plm::Rect r = Square(static_cast<int>(state.range(0)));
+    const FloorPattern f(s, r.Width());
+    for (auto _ : state) {
+        BlendFloor(s.picture, r, f);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * r.Width() * r.Height());
+}
+
+// Our stamp by a tool with and without separate masks, Qt's on one thread and the floor, in
+// turn within each run (ten draws each, the order turning from run to run) on one thread of
+// Qt's pool, so a machine whose speed drifts slows them alike. The counters are the medians
+// of the runs' ratios: ours / Qt (qt, qt_split) and ours / the floor (floor, floor_split).
+void BM_StampSideBySide(benchmark::State& state) {
+    Scene& s = TheScene();
+    const plm::Rect r = Square(static_cast<int>(state.range(0)));
+    const FloorPattern f(s, r.Width());
+    constexpr int kOurs = 0, kSplit = 1, kQt = 2, kFloor = 3, kKinds = 4;
+    std::vector<double> ratios[4];
+    OnQtPoolThread([&] {
+        QtStamp qt(s, r);
+        auto ns = [](auto&& draw) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < 10; ++i) {
+                draw();
+                benchmark::ClobberMemory();
+            }
+            return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0)
+                       .count() /
+                   10;
+        };
+        auto ours = [&](int split) {
+            s.tools.SplitMasks[0] = split;
+            return ns([&] { DrawToolFrame(s.tools, 0, kPattern, s.picture, r, 200); });
+        };
+        int turn = 0;
+        for (auto _ : state) {
+            double t[kKinds] = {};
+            for (int i = 0; i < kKinds; ++i) {
+                const int which = (turn + i) % kKinds;
+                t[which] = which == kQt      ? ns([&] { qt.Draw(); })
+                           : which == kFloor ? ns([&] { BlendFloor(s.picture, r, f); })
+                                             : ours(which);
+            }
+            turn = (turn + 1) % kKinds;
+            ratios[0].push_back(t[kOurs] / t[kQt]);
+            ratios[1].push_back(t[kSplit] / t[kQt]);
+            ratios[2].push_back(t[kOurs] / t[kFloor]);
+            ratios[3].push_back(t[kSplit] / t[kFloor]);
+        }
+        s.tools.SplitMasks[0] = 0;
+    });
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0 : v[v.size() / 2];
     };
-    state.counters["ratio"] = median(ratio);
-    state.counters["ratio_split"] = median(ratioSplit);
+    state.counters["qt"] = median(ratios[0]);
+    state.counters["qt_split"] = median(ratios[1]);
+    state.counters["floor"] = median(ratios[2]);
+    state.counters["floor_split"] = median(ratios[3]);
 }
 
 }  // namespace
 
-BENCHMARK(BM_StampPerQPainterPlus)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
+BENCHMARK(BM_StampSideBySide)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
 BENCHMARK(BM_DrawToolFrameEdge)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
 BENCHMARK(BM_DrawToolFrameEdgeSplit)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
 BENCHMARK(BM_QPainterPlus)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
+BENCHMARK(BM_QPainterPlusOneThread)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
+BENCHMARK(BM_BlendFloor)->Arg(50)->Arg(198)->Arg(200)->Arg(400)->Arg(800);
 BENCHMARK(BM_DrawToolFrame)->Arg(200)->Arg(255);
 BENCHMARK(BM_Oracle)->Arg(200)->Arg(255);
 BENCHMARK(BM_PixmanAdd)->Arg(200)->Arg(255);

@@ -40,10 +40,10 @@ struct Sse2 {
 };
 #endif
 
-constexpr Kernels kPlain{PreparePlain, BlendPlain, nullptr, PrepareBlendPlain, nullptr};
+constexpr Kernels kPlain{PreparePlain, BlendPlain, nullptr, PrepareBlendPlain, nullptr, nullptr};
 #if defined(__SSE2__)
-constexpr Kernels kSse2{PrepareLanes<Sse2>, BlendLanes<Sse2>, nullptr, PrepareBlendLanes<Sse2>,
-                        nullptr};
+constexpr Kernels kSse2{PrepareLanes<Sse2>,      BlendLanes<Sse2>, nullptr,
+                        PrepareBlendLanes<Sse2>, nullptr,          PrepareBlendRowsLanes<Sse2>};
 #else
 constexpr Kernels kSse2 = kPlain;
 #endif
@@ -140,15 +140,21 @@ struct Passes {
 // is prepared and blended in one pass with nothing stored between.
 void DrawAtSizeOrShrunk(const Passes q, Scratch& s) {
     const kernels::Kernels& k = *q.k;
-    if (q.stepX != 65536 && k.prepareBlendCols != nullptr) {
+    const bool atSize = q.stepX == 65536;
+    if (atSize ? k.prepareBlendRows != nullptr : k.prepareBlendCols != nullptr) {
         const int rowCount = static_cast<int>(q.y1 - q.y0);
         int32_t* rows = Sized(s.rows, static_cast<std::size_t>(rowCount));
         for (int i = 0; i < rowCount; ++i) {
             rows[i] = static_cast<int32_t>(((q.y0 + i - q.top) * q.stepY) >> 16);
         }
-        k.prepareBlendCols(q.dst->Row(static_cast<int>(q.y0)) + q.x0, q.dst->Width(), q.SubLine(0),
-                           q.AddLine(0), q.src->Width(), rows, rowCount, q.cols, q.w, q.subScale,
-                           q.addScale);
+        uint32_t* d = q.dst->Row(static_cast<int>(q.y0)) + q.x0;
+        if (atSize) {
+            k.prepareBlendRows(d, q.dst->Width(), q.SubLine(0), q.AddLine(0), q.src->Width(), rows,
+                               rowCount, q.w, q.subScale, q.addScale);
+        } else {
+            k.prepareBlendCols(d, q.dst->Width(), q.SubLine(0), q.AddLine(0), q.src->Width(), rows,
+                               rowCount, q.cols, q.w, q.subScale, q.addScale);
+        }
         return;
     }
     uint32_t* subSrc = Sized(s.subSrc, q.padded);
@@ -197,8 +203,8 @@ void DrawEnlarged(const Passes q, Scratch& s) {
             lastRow = row;
             k.prepare(q.SubLine(row), q.AddLine(row), q.n, q.subScale, q.addScale, subSrc, addSrc);
             if (spread) {
-                k.expandGroups(subSrc, s.base.data(), s.idx.data(), q.groups, subRow);
-                k.expandGroups(addSrc, s.base.data(), s.idx.data(), q.groups, addRow);
+                k.expandGroups(subSrc, addSrc, s.base.data(), s.idx.data(), q.groups, subRow,
+                               addRow);
             } else {
                 for (int i = 0; i < q.w; ++i) {
                     subRow[i] = subSrc[q.cols[i]];

@@ -35,11 +35,13 @@ struct Avx2 {
 
 // Spreads prepared source columns to destination columns eight at a time with one lane
 // permute, since a group of eight destination columns spans at most eight source columns.
-void ExpandGroups(const uint32_t* in, const int32_t* base, const int32_t* idx, int groups,
-                  uint32_t* out) {
+// Both prepared rows in one loop, so each group's indices are loaded once.
+void ExpandGroups(const uint32_t* in, const uint32_t* in2, const int32_t* base, const int32_t* idx,
+                  int groups, uint32_t* out, uint32_t* out2) {
     for (int g = 0; g < groups; ++g) {
         const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idx + 8 * g));
         Avx2::Store(out + 8 * g, _mm256_permutevar8x32_epi32(Avx2::Load(in + base[g]), k));
+        Avx2::Store(out2 + 8 * g, _mm256_permutevar8x32_epi32(Avx2::Load(in2 + base[g]), k));
     }
 }
 
@@ -132,8 +134,9 @@ void PrepareBlendCols(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* s
 }  // namespace
 
 const Kernels& Avx2Kernels() {
-    static const Kernels kernels{PrepareLanes<Avx2>, BlendLanes<Avx2>, ExpandGroups,
-                                 PrepareBlendLanes<Avx2>, PrepareBlendCols};
+    static const Kernels kernels{PrepareLanes<Avx2>,      BlendLanes<Avx2>, ExpandGroups,
+                                 PrepareBlendLanes<Avx2>, PrepareBlendCols,
+                                 PrepareBlendRowsLanes<Avx2>};
     return kernels;
 }
 

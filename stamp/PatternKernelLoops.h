@@ -3,6 +3,7 @@
 // register type, its lane count and the handful of integer operations the loops use; each
 // unit instantiates them with its own V, and static keeps every instantiation inside the unit
 // that compiled it for its instruction set.
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -64,7 +65,8 @@ static inline void WithPasses(int subScale, int addScale, Body&& body) {
 }
 
 // Prepares subSrc[j] and addSrc[j] a register at a time and hands each pair to
-// use(j, sub, add); returns where the whole registers end.
+// use(j, sub, add); returns where the whole registers end. When both passes read the same
+// pixels (a tool without separate masks) each register is loaded once.
 template <class V, class Use>
 static inline int PrepareEachLane(const uint32_t* subSrc, const uint32_t* addSrc, int n,
                                   int subScale, int addScale, Use&& use) {
@@ -72,12 +74,21 @@ static inline int PrepareEachLane(const uint32_t* subSrc, const uint32_t* addSrc
     const PrepareConsts<V> c(subScale, addScale);
     int j = 0;
     WithPasses(subScale, addScale, [&](auto subOn, auto addOn) {
-        for (; j + V::kLanes <= n; j += V::kLanes) {
+        constexpr bool kSub = decltype(subOn)::value, kAdd = decltype(addOn)::value;
+        auto one = [&](Reg s, Reg t) {
             Reg sub, add;
-            PrepareReg<V, decltype(subOn)::value, decltype(addOn)::value>(
-                V::Load(subSrc + j), V::Load(addSrc + j), c, sub, add);
+            PrepareReg<V, kSub, kAdd>(s, t, c, sub, add);
             use(j, sub, add);
+        };
+        if (kSub && kAdd && subSrc == addSrc) {
+            for (; j + V::kLanes <= n; j += V::kLanes) {
+                const Reg s = V::Load(subSrc + j);
+                one(s, s);
+            }
+            return;
         }
+        for (; j + V::kLanes <= n; j += V::kLanes)
+            one(kSub ? V::Load(subSrc + j) : V::Zero(), kAdd ? V::Load(addSrc + j) : V::Zero());
     });
     return j;
 }
@@ -103,6 +114,41 @@ static inline void PrepareBlendLanes(uint32_t* dst, const uint32_t* subSrc, cons
             V::Store(dst + at, V::AddsU8(V::SubsU8(V::Load(dst + at), sub), add));
         });
     PrepareBlendPlain(dst + i, subSrc + i, addSrc + i, n - i, subScale, addScale);
+}
+
+// PrepareBlendLanes over many rows in one call: the passes and constants are chosen once a
+// stamp, not once a row, which weighs on the short rows of a small stamp.
+template <class V>
+static inline void PrepareBlendRowsLanes(uint32_t* dst, std::ptrdiff_t dstStride,
+                                         const uint32_t* subLine, const uint32_t* addLine,
+                                         std::ptrdiff_t srcStride, const int32_t* rows,
+                                         int rowCount, int n, int subScale, int addScale) {
+    using Reg = typename V::Reg;
+    const PrepareConsts<V> c(subScale, addScale);
+    const int whole = n / V::kLanes * V::kLanes;
+    WithPasses(subScale, addScale, [&](auto subOn, auto addOn) {
+        constexpr bool kSub = decltype(subOn)::value, kAdd = decltype(addOn)::value;
+        auto eachRow = [&](auto same) {
+            constexpr bool kSame = decltype(same)::value;
+            for (int r = 0; r < rowCount; ++r) {
+                uint32_t* d = dst + r * dstStride;
+                const uint32_t* sl = subLine + rows[r] * srcStride;
+                const uint32_t* al = addLine + rows[r] * srcStride;
+                for (int j = 0; j < whole; j += V::kLanes) {
+                    const Reg s = kSub ? V::Load(sl + j) : V::Zero();
+                    const Reg t = !kAdd ? V::Zero() : kSame && kSub ? s : V::Load(al + j);
+                    Reg sub, add;
+                    PrepareReg<V, kSub, kAdd>(s, t, c, sub, add);
+                    V::Store(d + j, V::AddsU8(V::SubsU8(V::Load(d + j), sub), add));
+                }
+                PrepareBlendPlain(d + whole, sl + whole, al + whole, n - whole, subScale, addScale);
+            }
+        };
+        if (kSub && kAdd && subLine == addLine)
+            eachRow(std::true_type{});
+        else
+            eachRow(std::false_type{});
+    });
 }
 
 template <class V>

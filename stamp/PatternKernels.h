@@ -24,9 +24,9 @@ struct Kernels {
     // dst[i] = adds(subs(dst[i], sub[i]), add[i]) per byte, i < n.
     void (*blend)(uint32_t* dst, const uint32_t* sub, const uint32_t* add, int n);
     // Optional: out[8g + k] = in[base[g] + idx[8g + k]] for g < groups, k < 8, with every
-    // idx below 8 and in readable up to base[g] + 7.
-    void (*expandGroups)(const uint32_t* in, const int32_t* base, const int32_t* idx, int groups,
-                         uint32_t* out);
+    // idx below 8 and in readable up to base[g] + 7; the same from in2 to out2, in one loop.
+    void (*expandGroups)(const uint32_t* in, const uint32_t* in2, const int32_t* base,
+                         const int32_t* idx, int groups, uint32_t* out, uint32_t* out2);
     // prepare and blend in one pass, nothing stored between: dst[i] takes the pixels prepared
     // from subSrc[i] and addSrc[i], i < n.
     void (*prepareBlend)(uint32_t* dst, const uint32_t* subSrc, const uint32_t* addSrc, int n,
@@ -39,6 +39,12 @@ struct Kernels {
                              const uint32_t* addLine, std::ptrdiff_t srcStride,
                              const int32_t* rows, int rowCount, const int32_t* cols, int n,
                              int subScale, int addScale);
+    // Optional: the same at the pattern's own width, dst row r taking subLine[rows[r] ×
+    // srcStride + i] and likewise addLine, i < n.
+    void (*prepareBlendRows)(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* subLine,
+                             const uint32_t* addLine, std::ptrdiff_t srcStride,
+                             const int32_t* rows, int rowCount, int n, int subScale,
+                             int addScale);
 };
 
 enum class KernelLevel { Plain, Sse2, Avx2 };

@@ -254,3 +254,38 @@ TEST(PatternDraw, SlightlyShrunkPatternsMatchTheOracle) {
         }
     }
 }
+
+// Patterns keyed in runs, as drawn patterns are: groups of eight source pixels all keyed leave
+// their destination pixels as they were (keyed pixels with a stray top byte among them), beside
+// groups partly keyed, at every size (shrunk, at size, enlarged), clipped, with both passes
+// from one pattern or two.
+TEST(PatternDraw, PairOverKeyedRunsMatchesTwoOracleDraws) {
+    randomsheets::ForEachSeedOnEveryLevel(kSeeds / 2, [](randomsheets::Rng& rng) {
+        using randomsheets::Between;
+        Surface src(Between(rng, 8, 90), Between(rng, 1, 40));
+        for (int y = 0; y < src.Height(); ++y) {
+            for (int x = 0; x < src.Width();) {
+                const bool keyed = Between(rng, 0, 1) == 0;
+                const int run = Between(rng, 1, 24);
+                for (int k = 0; k < run && x < src.Width(); ++k, ++x) {
+                    const uint32_t p = randomsheets::Pixel(rng, 0);
+                    src.Row(y)[x] = keyed ? p & 0xFF000000u : p;
+                }
+            }
+        }
+        Surface dst(Between(rng, 1, 150), Between(rng, 1, 30));
+        randomsheets::FillRandom(dst, rng, 0);
+        const Rect r = randomsheets::TargetRect(rng, dst.Width(), dst.Height());
+        const int w = Between(rng, 1, src.Width()), h = Between(rng, 1, src.Height() / 2 + 1);
+        const Rect subP{0, 0, w, h};
+        const Rect addP = Between(rng, 0, 1) ? subP
+                                             : Rect{src.Width() - w, src.Height() - h,
+                                                    src.Width(), src.Height()};
+        const int subAlpha = randomsheets::Alpha(rng), addAlpha = randomsheets::Alpha(rng);
+        Surface want = dst;
+        oracle::DrawPattern(want, r, src, subP, Blend::Subtractive, subAlpha);
+        oracle::DrawPattern(want, r, src, addP, Blend::Additive, addAlpha);
+        plm::DrawPatternPair(dst, r, src, subP, subAlpha, addP, addAlpha);
+        return randomsheets::FirstDifference(dst, want);
+    });
+}
