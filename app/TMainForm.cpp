@@ -246,20 +246,23 @@ void TMainForm::showEvent(QShowEvent* event) {
 bool TMainForm::LoadBuiltinData() {
     try {
         for (const BuiltinFile& f : BuiltinFiles()) {
-            plm::Surface bitmap = plm::ReadBitmapFile(BuiltinPath(AppDir, f));
+            const std::string path = BuiltinPath(AppDir, f);
             switch (f.kind) {
                 case BuiltinKind::Skin:
-                    toolForm_->Skin = std::move(bitmap);
+                    toolForm_->Skin = plm::ReadBitmapFile(path);
                     break;
                 case BuiltinKind::Page:
                     toolForm_->PageBitmaps[static_cast<std::size_t>(f.index)] =
-                        PagePart(std::move(bitmap));
+                        PagePart(plm::ReadBitmapFile(path));
                     break;
-                case BuiltinKind::Tool:
-                    // Read whole to check it; held only while its tools are drawn.
+                case BuiltinKind::Tool: {
+                    // Checked, not decoded (its 10 MB would only be thrown away), and held
+                    // open: its patterns are read through it when its tools are drawn.
+                    const CheckedSheet sheet = CheckSheetFile(path);
                     Tools.Items[static_cast<std::size_t>(f.index)].SetPictureFile(
-                        BuiltinPath(AppDir, f), bitmap.Width(), bitmap.Height());
+                        sheet.File, sheet.Width, sheet.Height);
                     break;
+                }
             }
         }
     } catch (const std::exception&) {
