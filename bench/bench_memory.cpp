@@ -17,8 +17,8 @@
 // On a private X server (Xvfb, as the end-to-end journeys run the program), start-up and
 // drawing:
 //
-//   BM_StartupFloor                 an empty Qt program that shows a splash, waits 100 ms and
-//                                   closes it: the least any start-up with that wait takes
+//   BM_StartupFloor                 a Qt program that shows a splash with a line of text, waits
+//                                   100 ms and closes it: the least any such start-up takes
 //   BM_Startup/0, BM_Startup/6      the program, with no plug-in set and with six: from its
 //                                   start until the splash has gone (loading done); ms
 //   BM_DrawingPeakFloor             the empty Qt widgets program's peak resident set on X
@@ -49,6 +49,7 @@
 #include <vector>
 
 #include <QEventLoop>
+#include <QLabel>
 #include <QTimer>
 
 #include "picturefiles/Bitmap.h"
@@ -218,11 +219,16 @@ int Floor(int argc, char** argv) {
     return QApplication::exec();
 }
 
-// The start-up floor: a splash shown and painted, the main window shown, 100 ms waited with
-// the windows painting, the splash closed.
+// The start-up floor: a splash with a line of Japanese text shown and painted, the main window
+// shown, the text changed, 100 ms waited with the windows painting, the splash closed.
 int FloorSplash(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget splash;
+    QFont font;
+    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")});
+    font.setPixelSize(16);
+    QApplication::setFont(font);
+    QLabel splash(QString::fromUtf8("基本セット読み込み中"));
     splash.setWindowTitle(QString::fromUtf8("バージョン情報"));
     splash.resize(400, 300);
     splash.show();
@@ -231,6 +237,8 @@ int FloorSplash(int argc, char** argv) {
     main.setWindowTitle(QStringLiteral("floor"));
     main.resize(480, 320);
     main.show();
+    splash.setText(QString::fromUtf8("プラグイン読込完了"));
+    QCoreApplication::processEvents();
     QEventLoop wait;
     QTimer::singleShot(100, &wait, &QEventLoop::quit);
     wait.exec();
