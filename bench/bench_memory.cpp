@@ -401,6 +401,18 @@ void BM_DrawingPeak(benchmark::State& state, bool baseline) {
             x.Click(s.palette.x + pal::kNextX, s.palette.y + pal::kNextY);
             x.WaitAnswered(s.palette);
         }
+        // Each stroke shows where it was drawn: the row counts only work that was done.
+        const plm::Surface picture = Sheet(1800, 1200, 77);
+        int drawn = 0;
+        for (int page = 0; page < 8; ++page)
+            for (int cell = 0; cell < 6; ++cell) {
+                const int cx = 150 + 200 * cell, cy = 150 + 120 * page;
+                const plm::Surface shown = x.Grab(s.main.x + cx - 30, s.main.y + cy - 30, 60, 60);
+                plm::Surface before(60, 60);
+                plm::CopyRect(before, 0, 0, picture, {cx - 30, cy - 30, cx + 30, cy + 30});
+                drawn += shown == before ? 0 : 1;
+            }
+        state.counters["strokes_drawn"] = drawn;
         mb = static_cast<double>(StatusKib(s.app.Pid(), "VmHWM")) / 1024;
         state.counters["rss_now_mb"] = static_cast<double>(StatusKib(s.app.Pid(), "VmRSS")) / 1024;
     }

@@ -45,6 +45,7 @@ struct ToolTable {
     // The frame of variant v (0..7), frame f (0..7) of any tool (f is ignored by a
     // single-frame tool), as FrameOf gives it, for redrawing recorded strokes: the held
     // patterns when the tool holds that variant's, else read from its file and not held.
+    // From the thread that draws: FrameOf changes what is held.
     Frame PatternsOf(int t, int v, int f) const;
     // Whether tool t holds patterns read from its file.
     bool HoldsPatterns(int t) const { return held_[static_cast<std::size_t>(t)].patterns != nullptr; }
