@@ -20,7 +20,8 @@
 //   BM_StartupFloor                 a Qt program that shows a splash with a line of text, waits
 //                                   100 ms and closes it: the least any such start-up takes
 //   BM_Startup/0, BM_Startup/6      the program, with no plug-in set and with six: from its
-//                                   start until the splash has gone (loading done); ms
+//                                   start until the splash has gone (loading done), ms;
+//                                   cpu_ms is the processor time its threads had by then
 //   BM_DrawingPeakFloor             the empty Qt widgets program's peak resident set on X
 //   BM_DrawingPeak/1800x1200        the program with six plug-in sets and an 1800×1200
 //                                   picture, a stroke drawn with every tool of all eight
@@ -295,9 +296,22 @@ long StatusKib(pid_t pid, const std::string& field) {
 
 using Clock = std::chrono::steady_clock;
 
-// Spawn to the splash gone, polled every millisecond.
-// The program in folder, or else argv.
-double StartupMs(const e2e::ProgramFolder* folder, const std::vector<std::string>& argv) {
+// The processor time all of pid's threads have had so far (their schedstat), ms.
+double ProcessorMs(pid_t pid) {
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        double run = 0;
+        if (in >> run) ns += run;
+    }
+    return ns / 1e6;
+}
+
+// Spawn to the splash gone, polled every half millisecond, and the processor time the
+// program had by then (*cpuMs). The program in folder, or else argv.
+double StartupMs(const e2e::ProgramFolder* folder, const std::vector<std::string>& argv,
+                 double* cpuMs) {
     e2e::XServer& x = TheX();
     const auto start = Clock::now();
     pid_t pid = -1;
@@ -321,8 +335,10 @@ double StartupMs(const e2e::ProgramFolder* folder, const std::vector<std::string
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     if (program) {
+        if (cpuMs) *cpuMs = ProcessorMs(program->Pid());
         program.reset();
     } else {
+        if (cpuMs) *cpuMs = ProcessorMs(pid);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
@@ -332,10 +348,13 @@ double StartupMs(const e2e::ProgramFolder* folder, const std::vector<std::string
 }
 
 void BM_StartupFloor(benchmark::State& state) {
+    double cpu = 0;
     for (auto _ : state) {
-        const double ms = StartupMs(nullptr, {(SelfDir() / "bench_memory").string(), "--floor-splash"});
+        const double ms =
+            StartupMs(nullptr, {(SelfDir() / "bench_memory").string(), "--floor-splash"}, &cpu);
         state.SetIterationTime(ms / 1000);
     }
+    state.counters["cpu_ms"] = cpu;
 }
 
 void BM_Startup(benchmark::State& state, bool baseline) {
@@ -343,11 +362,13 @@ void BM_Startup(benchmark::State& state, bool baseline) {
     e2e::ProgramFolder folder(build);
     folder.WritePlacement(0, 0, 480, 320, 700, 600);
     InstallPluginSets(folder, static_cast<int>(state.range(0)));
+    double cpu = 0;
     for (auto _ : state) {
-        const double ms = StartupMs(&folder, {});
+        const double ms = StartupMs(&folder, {}, &cpu);
         if (ms < 0) state.SkipWithError("the splash did not go");
         state.SetIterationTime(ms / 1000);
     }
+    state.counters["cpu_ms"] = cpu;
 }
 
 double DrawingPeakFloorMb() {
