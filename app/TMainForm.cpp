@@ -322,7 +322,8 @@ void TMainForm::FormShow() {
     // loop running meanwhile.
     if (shown.isValid() && shown.elapsed() < kLastNameMs) {
         QEventLoop hold;
-        QTimer::singleShot(static_cast<int>(kLastNameMs - shown.elapsed()), &hold, &QEventLoop::quit);
+        QTimer::singleShot(static_cast<int>(kLastNameMs - shown.elapsed()), &hold,
+                           &QEventLoop::quit);
         hold.exec();
     }
     Tools.BuildPatterns();

@@ -38,6 +38,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
@@ -48,10 +51,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <QEventLoop>
-#include <QLabel>
-#include <QTimer>
 
 #include "picturefiles/Bitmap.h"
 #include "picturefiles/JpegCodec.h"
@@ -319,7 +318,8 @@ double StartupMs(const e2e::ProgramFolder* folder, const std::vector<std::string
     if (folder) {
         program = std::make_unique<e2e::Program>(x, *folder);
     } else {
-        pid = e2e::Spawn(argv, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"}, {}, "/dev/null");
+        pid = e2e::Spawn(argv, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"}, {},
+                         "/dev/null");
     }
     const std::string splash = "バージョン情報";
     bool seen = false;
@@ -373,9 +373,9 @@ void BM_Startup(benchmark::State& state, bool baseline) {
 
 double DrawingPeakFloorMb() {
     e2e::XServer& x = TheX();
-    const pid_t pid = e2e::Spawn({(SelfDir() / "bench_memory").string(), "--floor"},
-                                 {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"}, {},
-                                 "/dev/null");
+    const pid_t pid =
+        e2e::Spawn({(SelfDir() / "bench_memory").string(), "--floor"},
+                   {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"}, {}, "/dev/null");
     double last = -1;
     int steady = 0;
     for (int i = 0; i < 200 && steady < 10; ++i) {

@@ -48,11 +48,13 @@ struct ToolTable {
     // From the thread that draws: FrameOf changes what is held.
     Frame PatternsOf(int t, int v, int f) const;
     // Whether tool t holds patterns read from its file.
-    bool HoldsPatterns(int t) const { return held_[static_cast<std::size_t>(t)].patterns != nullptr; }
+    bool HoldsPatterns(int t) const {
+        return held_[static_cast<std::size_t>(t)].patterns != nullptr;
+    }
 
 private:
     struct Held {
-        int64_t group = 0;  // the variant whose patterns these are
+        int64_t group = 0;    // the variant whose patterns these are
         std::vector<int> ks;  // the patterns, in their slots' order
         std::shared_ptr<const plm::Surface> patterns;
         uint64_t lastDrawn = 0;

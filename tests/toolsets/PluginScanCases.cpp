@@ -44,7 +44,8 @@ std::string CutShortBitmap(bool rle) {
     };
     put(offset + static_cast<uint32_t>(data.size()), 4), put(0, 4), put(offset, 4);
     put(40, 4), put(8, 4), put(8, 4), put(1, 2), put(rle ? 8 : 32, 2), put(rle ? 1 : 0, 4);
-    put(static_cast<uint32_t>(data.size()), 4), put(0, 4), put(0, 4), put(rle ? 2 : 0, 4), put(0, 4);
+    put(static_cast<uint32_t>(data.size()), 4), put(0, 4), put(0, 4);
+    put(rle ? 2 : 0, 4), put(0, 4);
     if (rle) put(0, 4), put(0xFFFFFF, 4);  // palette: black, white
     return b + data;
 }

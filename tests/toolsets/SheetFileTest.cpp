@@ -23,18 +23,22 @@ std::vector<uint8_t> RingIndices(int w, int h, uint32_t seed) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int dx = x % 40 - 20, dy = y % 40 - 20;
-            if ((dx * dx + dy * dy) / 50 % 2 == 1) s[static_cast<std::size_t>(y) * w + x] = 1 + rng() % 255;
+            if ((dx * dx + dy * dy) / 50 % 2 == 1)
+                s[static_cast<std::size_t>(y) * w + x] = 1 + rng() % 255;
         }
     return s;
 }
 
-uint32_t PaletteColour(int i) { return i == 0 ? 0u : 0x010101u * static_cast<uint32_t>(i) ^ 0x3070B0u; }
+uint32_t PaletteColour(int i) {
+    return i == 0 ? 0u : 0x010101u * static_cast<uint32_t>(i) ^ 0x3070B0u;
+}
 
 plm::Surface RingSheet(int w, int h, uint32_t seed) {
     const std::vector<uint8_t> idx = RingIndices(w, h, seed);
     plm::Surface s(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) s.SetPixel(x, y, PaletteColour(idx[static_cast<std::size_t>(y) * w + x]));
+        for (int x = 0; x < w; ++x)
+            s.SetPixel(x, y, PaletteColour(idx[static_cast<std::size_t>(y) * w + x]));
     return s;
 }
 
@@ -60,8 +64,10 @@ std::string RleSheet(int w, int h, uint32_t seed) {
     };
     const uint32_t offset = 14 + 40 + 256 * 4;
     put(offset + static_cast<uint32_t>(stream.size()), 4), put(0, 4), put(offset, 4);
-    put(40, 4), put(static_cast<uint32_t>(w), 4), put(static_cast<uint32_t>(h), 4), put(1, 2), put(8, 2);
-    put(1, 4), put(static_cast<uint32_t>(stream.size()), 4), put(0, 4), put(0, 4), put(256, 4), put(0, 4);
+    put(40, 4), put(static_cast<uint32_t>(w), 4), put(static_cast<uint32_t>(h), 4), put(1, 2),
+        put(8, 2);
+    put(1, 4), put(static_cast<uint32_t>(stream.size()), 4), put(0, 4), put(0, 4), put(256, 4),
+        put(0, 4);
     for (int i = 0; i < 256; ++i) put(PaletteColour(i), 4);
     return b + stream;
 }
@@ -114,9 +120,9 @@ struct Draw {
     int t, n, o;
     plm::Rect r;
 };
-const Draw kDraws[] = {{0, 9, 200, {10, 10, 70, 70}},    {1, 3, 255, {-15, 20, 45, 80}},
-                       {2, 63, 5, {50, 40, 130, 120}},   {1, 55, 128, {30, 30, 69, 69}},
-                       {2, 17, 255, {0, 0, 120, 90}},    {0, 62, 90, {-30, -30, 150, 120}}};
+const Draw kDraws[] = {{0, 9, 200, {10, 10, 70, 70}},  {1, 3, 255, {-15, 20, 45, 80}},
+                       {2, 63, 5, {50, 40, 130, 120}}, {1, 55, 128, {30, 30, 69, 69}},
+                       {2, 17, 255, {0, 0, 120, 90}},  {0, 62, 90, {-30, -30, 150, 120}}};
 
 void ExpectSameStamps(const ToolTable& fromFiles, const ToolTable& held) {
     plm::Surface a = RandomPicture(5), b = a;
@@ -167,9 +173,7 @@ TEST(SheetFiles, PatternsOfAnyToolWithoutHoldingThem) {
     Sheets s(4);
     plm::Surface d = RandomPicture(8);
     DrawToolFrame(s.fromFiles, 0, 16, d, {0, 0, 40, 40}, 200);  // tool 0 holds variant 2
-    const struct {
-        int t, v, f;
-    } asks[] = {{0, 2, 5}, {1, 6, 7}, {2, 7, 0}, {3, 0, 3}};
+    const struct { int t, v, f; } asks[] = {{0, 2, 5}, {1, 6, 7}, {2, 7, 0}, {3, 0, 3}};
     for (const auto& a : asks) {
         const ToolTable::Frame got = s.fromFiles.PatternsOf(a.t, a.v, a.f);
         ASSERT_TRUE(got.Draws()) << a.t;
