@@ -535,6 +535,9 @@ Surface ReadAll(BmpReader reader) {
 }  // namespace
 
 Surface ReadBitmapFile(const std::string& path) { return ReadAll(BmpReader::OpenFile(path)); }
+Surface ReadBitmapFile(std::shared_ptr<const BitmapFile> file) {
+    return ReadAll(BmpReader::Open(std::move(file)));
+}
 Surface ReadBitmapMemory(std::span<const uint8_t> bytes) {
     return ReadAll(BmpReader::FromMemory(bytes));
 }

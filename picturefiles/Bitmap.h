@@ -65,6 +65,7 @@ private:
 
 // The whole bitmap.
 Surface ReadBitmapFile(const std::string& path);
+Surface ReadBitmapFile(std::shared_ptr<const BitmapFile> file);
 Surface ReadBitmapMemory(std::span<const uint8_t> bytes);
 // A 32-bit bottom-up bitmap, encoded whole and saved through AtomicFile. Throws FileError.
 void WriteBitmapFile(const std::string& path, const Surface& picture);

@@ -45,18 +45,14 @@ std::optional<BmpReader> Reopen(const std::shared_ptr<const BitmapFile>& file, i
 
 const Surface& PictureCollectionItem::Sheet() const {
     if (!FromFile() || !loaded_.Empty()) return FromFile() ? loaded_ : Picture;
-    if (std::optional<BmpReader> reader = Reopen(file_, fileWidth_, fileHeight_)) {
-        try {
-            Surface s(fileWidth_, fileHeight_);
-            for (int k = 0; k < fileHeight_; ++k) {
-                const int y = reader->StoredBottomUp() ? fileHeight_ - 1 - k : k;
-                reader->ReadRow(y, s.Row(y));
-            }
-            loaded_ = std::move(s);
-        } catch (const std::exception&) {
-            loaded_ = Surface{};
-        }
+    if (!file_) return loaded_;
+    try {
+        loaded_ = ReadBitmapFile(file_);
+    } catch (const std::exception&) {
+        loaded_ = Surface{};
     }
+    // A size changed in place would no longer match the division.
+    if (loaded_.Width() != fileWidth_ || loaded_.Height() != fileHeight_) loaded_ = Surface{};
     return loaded_;
 }
 

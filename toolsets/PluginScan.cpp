@@ -274,15 +274,7 @@ PluginFolderIndex::BitmapCheck PluginFolderIndex::CheckBitmap(const std::string&
         check.Width = sheet.Width;
         check.Height = sheet.Height;
         check.File = sheet.File;
-        if (pixels) {
-            plm::BmpReader reader = plm::BmpReader::Open(sheet.File);
-            plm::Surface bitmap(sheet.Width, sheet.Height);
-            for (int k = 0; k < sheet.Height; ++k) {
-                const int y = reader.StoredBottomUp() ? sheet.Height - 1 - k : k;
-                reader.ReadRow(y, bitmap.Row(y));
-            }
-            *pixels = std::move(bitmap);
-        }
+        if (pixels) *pixels = plm::ReadBitmapFile(sheet.File);
     } catch (const std::exception& e) {
         check = BitmapCheck{};
         check.Error = e.what();
