@@ -57,6 +57,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Surface.h"
 #include "tests/e2e/E2e.h"
+#include "tests/e2e/E2eLanguage.h"
 
 extern char** environ;
 
@@ -450,6 +451,8 @@ void BM_DrawingPeak(benchmark::State& state, bool baseline) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--floor") return Floor(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "--floor-splash") return FloorSplash(argc, argv);
+    // The programs speak Japanese, whatever this shell's locale: the rows look for its splash.
+    e2e::UseLanguage(e2e::kJapanese);
     benchmark::RegisterBenchmark("BM_ResidentFloor", BM_ResidentFloor)->Iterations(1);
     benchmark::RegisterBenchmark("BM_ResidentNoPicture", BM_ResidentNoPicture)->Iterations(1);
     benchmark::RegisterBenchmark("BM_ResidentPicture/1200x800", BM_ResidentPicture, false)
