@@ -50,6 +50,8 @@ QString MissingFilesText() {
 }
 QString ReadFailedText() { return TMainForm::tr("必要なファイルの読込に失敗しました."); }
 QString EndingText() { return TMainForm::tr("終了します"); }
+// How long the splash shows the last plug-in name at least.
+constexpr qint64 kLastNameMs = 20;
 
 // A built-in data file, found whatever the case of its name (as plug-in files are); the name
 // as listed when there is none.
@@ -246,20 +248,23 @@ void TMainForm::showEvent(QShowEvent* event) {
 bool TMainForm::LoadBuiltinData() {
     try {
         for (const BuiltinFile& f : BuiltinFiles()) {
-            plm::Surface bitmap = plm::ReadBitmapFile(BuiltinPath(AppDir, f));
+            const std::string path = BuiltinPath(AppDir, f);
             switch (f.kind) {
                 case BuiltinKind::Skin:
-                    toolForm_->Skin = std::move(bitmap);
+                    toolForm_->Skin = plm::ReadBitmapFile(path);
                     break;
                 case BuiltinKind::Page:
                     toolForm_->PageBitmaps[static_cast<std::size_t>(f.index)] =
-                        PagePart(std::move(bitmap));
+                        PagePart(plm::ReadBitmapFile(path));
                     break;
-                case BuiltinKind::Tool:
-                    // Read whole to check it; held only while its tools are drawn.
+                case BuiltinKind::Tool: {
+                    // Checked, not decoded (its 10 MB would only be thrown away), and held
+                    // open: its patterns are read through it when its tools are drawn.
+                    const CheckedSheet sheet = CheckSheetFile(path);
                     Tools.Items[static_cast<std::size_t>(f.index)].SetPictureFile(
-                        BuiltinPath(AppDir, f), bitmap.Width(), bitmap.Height());
+                        sheet.File, sheet.Width, sheet.Height);
                     break;
+                }
             }
         }
     } catch (const std::exception&) {
@@ -302,20 +307,25 @@ void TMainForm::FormShow() {
     SetMessage(tr("プラグイン読込開始"));
     std::vector<std::string> pluginDirs;
     for (const QString& dir : Paths.PluginDirs) pluginDirs.push_back(LocalPath(dir));
-    // The splash shows a description's name at most every 20 ms, and always before a set's
-    // bitmaps are read: showing each of thousands of names would take longer than reading them.
+    // The splash shows a description's name at most every 20 ms, before it is read and before
+    // its set's files are checked: showing each of thousands of names would take longer than
+    // reading them, and a set's files are checked in a few milliseconds.
     QElapsedTimer shown;
     const auto show = [&](const std::string& name) {
+        if (shown.isValid() && shown.elapsed() < 20) return;
         SetMessage(
             tr("プラグイン読み込み中 -\\%1").arg(QString::fromStdString(PrintableName(name))));
         shown.start();
     };
-    ScanPluginFolders(
-        pluginDirs, Tools, toolForm_->PageBitmaps,
-        [&](const std::string& name) {
-            if (!shown.isValid() || shown.elapsed() >= 20) show(name);
-        },
-        show);
+    ScanPluginFolders(pluginDirs, Tools, toolForm_->PageBitmaps, show, show);
+    // The last name shown would be gone before it could be seen: it stays a moment, the event
+    // loop running meanwhile.
+    if (shown.isValid() && shown.elapsed() < kLastNameMs) {
+        QEventLoop hold;
+        QTimer::singleShot(static_cast<int>(kLastNameMs - shown.elapsed()), &hold,
+                           &QEventLoop::quit);
+        hold.exec();
+    }
     Tools.BuildPatterns();
     SetMessage(tr("プラグイン読込完了"));
 

@@ -84,31 +84,19 @@ private:
 
 class FileSource final : public ByteSource {
 public:
-    explicit FileSource(const std::string& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) Fail(errno);
+    explicit FileSource(std::shared_ptr<const BitmapFile> file) : file_(std::move(file)) {
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) Fail(errno);
-        if (S_ISDIR(st.st_mode)) Fail(EISDIR);
-        if (!S_ISREG(st.st_mode)) {
-            throw FileError(FillText(
-                TranslateText("Bitmap", "「%1」を読めません。通常のファイルではありません。"), {path_}));
-        }
+        if (::fstat(file_->Descriptor(), &st) != 0) Fail(errno);
         size_ = static_cast<uint64_t>(st.st_size);
     }
-    ~FileSource() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
 
     std::span<const uint8_t> Bytes(uint64_t off, std::size_t n,
                                    std::vector<uint8_t>& scratch) override {
         if (scratch.size() < n) scratch.resize(n);
         std::size_t done = 0;
         while (done < n) {
-            ssize_t got =
-                ::pread(fd_, scratch.data() + done, n - done, static_cast<off_t>(off + done));
+            ssize_t got = ::pread(file_->Descriptor(), scratch.data() + done, n - done,
+                                  static_cast<off_t>(off + done));
             if (got < 0) {
                 if (errno == EINTR) continue;
                 Fail(errno);
@@ -120,9 +108,8 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(int err) { throw FileError(ReadFailureText(path_, err)); }
-    std::string path_;
-    int fd_ = -1;
+    [[noreturn]] void Fail(int err) { throw FileError(ReadFailureText(file_->Path(), err)); }
+    std::shared_ptr<const BitmapFile> file_;
 };
 
 // One colour channel of a bit-field pixel, scaled to 8 bits with rounding.
@@ -467,14 +454,33 @@ void BmpReader::Impl::ConvertRow(std::span<const uint8_t> row, uint32_t* out) co
     std::fill(out + have, out + w, 0u);
 }
 
+std::shared_ptr<const BitmapFile> BitmapFile::Open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError(ReadFailureText(path, errno));
+    std::shared_ptr<const BitmapFile> file(new BitmapFile(fd, path));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw FileError(ReadFailureText(path, errno));
+    if (S_ISDIR(st.st_mode)) throw FileError(ReadFailureText(path, EISDIR));
+    if (!S_ISREG(st.st_mode)) {
+        throw FileError(FillText(
+            TranslateText("Bitmap", "「%1」を読めません。通常のファイルではありません。"), {path}));
+    }
+    return file;
+}
+
+BitmapFile::~BitmapFile() { ::close(fd_); }
+
 BmpReader::BmpReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 BmpReader::BmpReader(BmpReader&&) noexcept = default;
 BmpReader& BmpReader::operator=(BmpReader&&) noexcept = default;
 BmpReader::~BmpReader() = default;
 
-BmpReader BmpReader::OpenFile(const std::string& path) {
+BmpReader BmpReader::OpenFile(const std::string& path) { return Open(BitmapFile::Open(path)); }
+
+BmpReader BmpReader::Open(std::shared_ptr<const BitmapFile> file) {
+    const std::string& path = file->Path();
     auto impl = std::make_unique<Impl>();
-    impl->src = std::make_unique<FileSource>(path);
+    impl->src = std::make_unique<FileSource>(file);
     try {
         impl->ParseHeaders();
     } catch (const DecodeError& e) {
@@ -493,6 +499,7 @@ BmpReader BmpReader::FromMemory(std::span<const uint8_t> bytes) {
 int BmpReader::Width() const { return impl_->width; }
 int BmpReader::Height() const { return impl_->height; }
 bool BmpReader::StoredBottomUp() const { return !impl_->topDown; }
+bool BmpReader::RunLengthEncoded() const { return impl_->IsRle(); }
 
 void BmpReader::ReadRow(int y, uint32_t* out) {
     Impl& m = *impl_;
@@ -528,6 +535,9 @@ Surface ReadAll(BmpReader reader) {
 }  // namespace
 
 Surface ReadBitmapFile(const std::string& path) { return ReadAll(BmpReader::OpenFile(path)); }
+Surface ReadBitmapFile(std::shared_ptr<const BitmapFile> file) {
+    return ReadAll(BmpReader::Open(std::move(file)));
+}
 Surface ReadBitmapMemory(std::span<const uint8_t> bytes) {
     return ReadAll(BmpReader::FromMemory(bytes));
 }

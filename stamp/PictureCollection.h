@@ -1,8 +1,11 @@
 #pragma once
 // One item of the picture collection: a tool's picture divided into equal patterns.
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
+#include "picturefiles/Bitmap.h"
 #include "platform/Surface.h"
 #include "stamp/PatternDraw.h"
 
@@ -19,21 +22,30 @@ public:
     // The picture when it is given whole; empty while the item reads it from a file.
     Surface Picture;
 
-    // The picture is this bitmap file, of the given size, read when it is first drawn and let
-    // go again when not in use (ReleasePicture): a sheet costs memory only while its tools are
-    // drawn. Clears Picture. A file that can no longer be read gives an empty picture.
-    void SetPictureFile(std::string path, int width, int height);
-    bool FromFile() const { return !file_.empty(); }
+    // The picture is this bitmap file, held open since it was checked, of the given size.
+    // Its patterns are read through the descriptor when drawn (ReadPatterns), so a sheet
+    // costs no memory of its own, and a file removed or renamed since still draws as it did.
+    // Clears Picture. A file that can no longer be read as that bitmap gives no patterns.
+    void SetPictureFile(std::shared_ptr<const BitmapFile> file, int width, int height);
+    // The same, opening path now; a file that cannot be opened gives no patterns.
+    void SetPictureFile(const std::string& path, int width, int height);
+    bool FromFile() const { return fromFile_; }
     // The picture's size, known without reading the file.
     int PictureWidth() const { return FromFile() ? fileWidth_ : Picture.Width(); }
     int PictureHeight() const { return FromFile() ? fileHeight_ : Picture.Height(); }
     bool PictureEmpty() const { return PictureWidth() <= 0 || PictureHeight() <= 0; }
-    // The picture, read from its file first when the item has one and does not hold it.
+    // The whole picture, read from its file first when the item has one and does not hold
+    // it (for a look at the whole sheet; drawing reads only the patterns it uses).
     const Surface& Sheet() const;
-    // True while a picture read from the file is held.
+    // True while a whole picture read from the file is held.
     bool SheetHeld() const { return !loaded_.Empty(); }
-    // Lets go of a picture read from the file; it is read again when next drawn.
+    // Lets go of a whole picture read from the file; it is read again when next asked for.
     void ReleasePicture() const;
+    // Patterns ks[0], ks[1] … one under the other in a pattern-wide surface (pattern ks[i]
+    // at rows i·height … ), read from the file in its own row order or copied from Picture.
+    // Empty when a k is not a pattern, or when the file no longer reads as the bitmap it
+    // was (changed in place since it was checked).
+    Surface ReadPatterns(std::span<const int> ks) const;
 
     // Divides the picture into patterns (remainders at the right and bottom are unused).
     // An item without a picture stays undivided.
@@ -47,11 +59,11 @@ public:
     void Draw(Surface& dst, const Rect& r, int k, Blend blend, int alpha) const;
 
 private:
-    std::string file_;
+    bool fromFile_ = false;
+    std::shared_ptr<const BitmapFile> file_;  // null when it could not be opened
     int fileWidth_ = 0;
     int fileHeight_ = 0;
     mutable Surface loaded_;
-    mutable bool unreadable_ = false;
     bool divided_ = false;
     int columns_ = 0;
     int rows_ = 0;

@@ -89,7 +89,7 @@ void PrintTool(std::ostream& out, int p, const PluginFile& file, const PluginToo
     plm::PictureCollectionItem item;
     item.PatternWidth = tool.PatternWidth;
     item.PatternHeight = tool.PatternHeight;
-    item.SetPictureFile(file.Path, file.Width, file.Height);
+    item.SetPictureFile(file.File, file.Width, file.Height);
     item.Restore();
     const int pw = tool.PatternWidth > 0 ? tool.PatternWidth : file.Width;
     const int ph = tool.PatternHeight > 0 ? tool.PatternHeight : file.Height;

@@ -259,29 +259,28 @@ std::optional<std::string> PluginFolderIndex::Find(const std::string& dir, const
     return std::nullopt;
 }
 
-const PluginFolderIndex::BitmapCheck& PluginFolderIndex::CheckBitmap(const std::string& path,
-                                                                     plm::Surface* pixels) {
+PluginFolderIndex::BitmapCheck PluginFolderIndex::CheckBitmap(const std::string& path,
+                                                              plm::Surface* pixels) {
     if (pixels == nullptr) {
-        if (const auto known = bitmaps_.find(path); known != bitmaps_.end()) return known->second;
+        if (const auto known = bitmaps_.find(path); known != bitmaps_.end()) {
+            const Known& k = known->second;
+            if (!k.Error.empty()) return {k.Error, 0, 0, nullptr};
+            if (auto file = k.File.lock()) return {{}, k.Width, k.Height, std::move(file)};
+        }
     }
     BitmapCheck check;
     try {
-        // A short run-length stream may claim a picture of gigabytes: judged by its header
-        // before it is read whole.
-        const plm::BmpReader header = plm::BmpReader::OpenFile(path);
-        if (int64_t{header.Width()} * header.Height() > kMaxSheetPixels) {
-            throw plm::DecodeError(
-                plm::FillText(plm::TranslateText("PluginScan", "%1: %2 画素を超えています"),
-                              {path, std::to_string(kMaxSheetPixels)}));
-        }
-        plm::Surface bitmap = plm::ReadBitmapFile(path);
-        check.Width = bitmap.Width();
-        check.Height = bitmap.Height();
-        if (pixels) *pixels = std::move(bitmap);
+        const CheckedSheet sheet = CheckSheetFile(path, kMaxSheetPixels);
+        check.Width = sheet.Width;
+        check.Height = sheet.Height;
+        check.File = sheet.File;
+        if (pixels) *pixels = plm::ReadBitmapFile(sheet.File);
     } catch (const std::exception& e) {
+        check = BitmapCheck{};
         check.Error = e.what();
     }
-    return bitmaps_[path] = std::move(check);
+    bitmaps_[path] = {check.Error, check.Width, check.Height, check.File};
+    return check;
 }
 
 std::optional<std::string> FindPluginFile(const std::string& pluginDir, const std::string& name) {
@@ -389,20 +388,21 @@ void ReadToolKeys(const plm::IniFile& ini, PluginSet& set) {
 }
 
 // Reads every file that was found; true when all of them read. Only the page's pixels are
-// kept, and only for a set the scan adds; of a tool's sheet the table needs its size (the
-// sheet is read again when drawn).
+// kept, and only for a set the scan adds; of a tool's sheet the table needs its size and its
+// open file (its patterns are read through it when drawn).
 bool ReadFiles(PluginFolderIndex& index, PluginReading reading, PluginSet& set) {
     bool allRead = true;
     for (int i = 0; i < kPluginFiles; ++i) {
         PluginFile& file = set.Files[i];
         if (file.State != PluginFileState::Found) continue;
         const bool keepPixels = i == 0 && reading == PluginReading::WhenAdding;
-        const PluginFolderIndex::BitmapCheck& check =
+        PluginFolderIndex::BitmapCheck check =
             index.CheckBitmap(file.Path, keepPixels ? &file.Bitmap : nullptr);
         if (check.Error.empty()) {
             file.State = PluginFileState::Read;
             file.Width = check.Width;
             file.Height = check.Height;
+            file.File = std::move(check.File);
         } else {
             file.State = PluginFileState::Unreadable;
             file.Error = Readable(check.Error, file.Path);
@@ -477,9 +477,9 @@ void ScanPluginFolders(std::span<const std::string> pluginDirs, ToolTable& tools
                 const PluginTool& tool = set.Tools[p];
                 tools.SplitMasks[t] = tool.SplitMasks;
                 tools.Animated[t] = tool.Animated == 1;
-                // Checked whole; held only while drawn.
+                // Checked and held open; its patterns are read through it when drawn.
                 const PluginFile& file = set.Files[p + 1];
-                tools.Items[t].SetPictureFile(file.Path, file.Width, file.Height);
+                tools.Items[t].SetPictureFile(file.File, file.Width, file.Height);
                 tools.Items[t].PatternWidth = tool.PatternWidth;
                 tools.Items[t].PatternHeight = tool.PatternHeight;
             }

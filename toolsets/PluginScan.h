@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,15 +53,17 @@ public:
     std::optional<std::string> Find(const std::string& dir, const std::string& want, Kind kind,
                                     std::string& shown);
 
-    // Whether the file at path reads as a plug-in bitmap, and its size: read whole once, its
-    // pixels kept only in *pixels when asked for (then it is read again). A file named by
-    // many descriptions is read once.
+    // Whether the file at path reads as a plug-in bitmap, and its size: checked as start-up
+    // checks a sheet (CheckSheetFile), its pixels read only into *pixels when asked for. A
+    // file named by many descriptions is checked once, and stays open while a check handed
+    // out holds it.
     struct BitmapCheck {
         std::string Error;  // the reader's message; empty when it read
         int Width = 0;
         int Height = 0;
+        std::shared_ptr<const plm::BitmapFile> File;  // open when it read
     };
-    const BitmapCheck& CheckBitmap(const std::string& path, plm::Surface* pixels);
+    BitmapCheck CheckBitmap(const std::string& path, plm::Surface* pixels);
 
 private:
     struct Entry {
@@ -70,7 +73,13 @@ private:
     };
     using Folder = std::unordered_map<std::u32string, std::vector<Entry>>;
     std::unordered_map<std::string, Folder> folders_;
-    std::unordered_map<std::string, BitmapCheck> bitmaps_;
+    struct Known {
+        std::string Error;
+        int Width = 0;
+        int Height = 0;
+        std::weak_ptr<const plm::BitmapFile> File;  // a set not added closes its files
+    };
+    std::unordered_map<std::string, Known> bitmaps_;
 };
 
 // The file a (decoded) base name names, as Windows finds it: pluginDir + name + ".dat" when
@@ -104,6 +113,7 @@ struct PluginFile {
     int Width = 0;  // the bitmap's size when Read
     int Height = 0;
     plm::Surface Bitmap;  // the page's pixels (D0), for a set the scan adds
+    std::shared_ptr<const plm::BitmapFile> File;  // held open when Read
     std::string Error;    // the reader's message when Unreadable
 
     bool Exists() const { return State >= PluginFileState::Found; }

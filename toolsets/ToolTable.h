@@ -3,6 +3,7 @@
 // two flags, and the built-in data files.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,53 @@ struct ToolTable {
     // Divides every item's picture into patterns.
     void BuildPatterns();
 
-    // Tool t's sheet for drawing. Sheets read from files are read when first drawn; of those,
-    // only the HeldSheets most recently drawn stay in memory, so memory follows what is drawn.
-    const plm::Surface& Sheet(int t) const;
-    static constexpr int HeldSheets = 12;  // two full pages: a pair may come from two pages
+    // Frame n of tool t as the draw takes it: a source and, in it, the subtractive pattern
+    // (n + 8 when the tool has separate ones, else n) and the additive one (n); a pattern
+    // that does not exist has an empty rectangle. For a sheet read from a file, the
+    // patterns of n's whole stroke (its variant: eight frames of an animated tool, one of a
+    // single-frame one, with their subtractive patterns) are read and held together; only
+    // the HeldTools tools most recently drawn keep theirs, each for one variant, so memory
+    // follows what the strokes and the preview use.
+    struct Frame {
+        std::shared_ptr<const plm::Surface> source;  // null: nothing to draw
+        plm::Rect sub, add;
+        bool Draws() const { return source && !source->Empty() && (!sub.Empty() || !add.Empty()); }
+    };
+    Frame FrameOf(int t, int n) const;
+    static constexpr int HeldTools = 2;  // a pair draws two tools
+    // The frame of variant v (0..7), frame f (0..7) of any tool (f is ignored by a
+    // single-frame tool), as FrameOf gives it, for redrawing recorded strokes: the held
+    // patterns when the tool holds that variant's, else read from its file and not held.
+    // From the thread that draws: FrameOf changes what is held.
+    Frame PatternsOf(int t, int v, int f) const;
+    // Whether tool t holds patterns read from its file.
+    bool HoldsPatterns(int t) const {
+        return held_[static_cast<std::size_t>(t)].patterns != nullptr;
+    }
 
 private:
-    mutable std::array<uint64_t, kToolCount> lastDrawn_{};
+    struct Held {
+        int64_t group = 0;    // the variant whose patterns these are
+        std::vector<int> ks;  // the patterns, in their slots' order
+        std::shared_ptr<const plm::Surface> patterns;
+        uint64_t lastDrawn = 0;
+    };
+    int64_t GroupOf(int t, int n) const;
+    std::vector<int> PatternsOfGroup(int t, int64_t group) const;
+    Frame FromHeld(int t, const Held& held, int n) const;
+    mutable std::array<Held, kToolCount> held_{};
     mutable uint64_t draws_ = 0;
 };
+
+// A tool sheet checked as start-up checks it: its headers, its size against the file's, and
+// for a run-length encoded one its whole stream, with nothing kept but the open file. A
+// sheet of more than maxPixels (when not 0) fails. Throws the bitmap reader's errors.
+struct CheckedSheet {
+    std::shared_ptr<const plm::BitmapFile> File;
+    int Width = 0;
+    int Height = 0;
+};
+CheckedSheet CheckSheetFile(const std::string& path, int64_t maxPixels = 0);
 
 // The part of a palette page bitmap the palette draws: six 42×40 icons in two looks (rows
 // 0..79) and the title strip (rows 80..90), 252 wide.

@@ -153,4 +153,89 @@ TEST_F(StartUp, MenuHasTheCaptionsInOrder) {
     EXPECT_TRUE(main->Canvas().WheelSetsOpacity());
 }
 
+// Start-up checks a tool sheet without decoding it, and still tells a damaged one: an
+// uncompressed sheet by its size, a run-length encoded one by walking its stream.
+TEST_F(StartUp, ToolSheetCutShortShowsTheReadFailure) {
+    // 1600 × 1600 RLE8: each of the first 1599 rows eight runs of 200 white pixels and an
+    // end of line; the last row and the end of the bitmap are missing.
+    std::string rle = "BM";
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) rle.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    std::string stream;
+    for (int row = 0; row < 1599; ++row) {
+        for (int run = 0; run < 8; ++run) stream += std::string("\xC8\x01", 2);
+        stream += std::string("\0\0", 2);
+    }
+    put(14 + 40 + 8 + static_cast<uint32_t>(stream.size()), 4), put(0, 4), put(14 + 40 + 8, 4);
+    put(40, 4), put(1600, 4), put(1600, 4), put(1, 2), put(8, 2), put(1, 4);
+    put(static_cast<uint32_t>(stream.size()), 4), put(0, 4), put(0, 4), put(2, 4), put(0, 4);
+    put(0, 4), put(0xFFFFFF, 4);
+    rle += stream;
+    for (const char* damage : {"uncompressed", "run-length"}) {
+        SCOPED_TRACE(damage);
+        TearDown();
+        prompts.shown.clear();
+        std::filesystem::remove_all((appDir + "dat").toStdString());
+        std::filesystem::copy(PORUMERA_BUILD_DIR "/dat", (appDir + "dat").toStdString());
+        const QString target = appDir + "dat/b2.dat";
+        QFile f(target);
+        if (std::string(damage) == "uncompressed") {
+            ASSERT_TRUE(f.resize(f.size() - 4 * 1600 * 3));  // three rows short
+        } else {
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(rle.data(), static_cast<qint64>(rle.size()));
+            f.close();
+        }
+        Start();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, QStringLiteral("必要なファイルの読込に失敗しました."));
+        EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("終了します"));
+        EXPECT_TRUE(main->Terminated());
+    }
+}
+
+// The data files are held open from start-up: one removed or renamed afterwards (a package
+// upgrade, say) still draws as it did; one rewritten in place into something unreadable
+// draws nothing and leaves nothing unsaved.
+TEST_F(StartUp, ToolSheetRemovedAfterStartDrawsAsBeforeAndOneSpoiledDrawsNothing) {
+    const QString picture = WritePicture("photo.bmp", 300, 200);
+    const plm::Surface original = plm::ReadBitmapFile(picture.toStdString());
+    plm::Surface drawn;
+    for (const char* change : {"kept", "removed", "renamed", "spoiled in place"}) {
+        SCOPED_TRACE(change);
+        TearDown();
+        prompts.shown.clear();
+        Start(picture);
+        ASSERT_FALSE(main->Terminated());
+        const std::string sheet = (appDir + "dat/b1.dat").toStdString();  // tool 6's sheet
+        const std::string what = change;
+        if (what == "removed") std::filesystem::remove(sheet);
+        if (what == "renamed") std::filesystem::rename(sheet, sheet + ".old");
+        if (what == "spoiled in place") {
+            QFile f(QString::fromStdString(sheet));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("not a bitmap any more");
+        }
+        Stroke(150, 100);
+        const plm::Surface& now = main->Canvas().CurrentPicture();
+        if (what == "kept") {
+            ASSERT_NE(now, original) << "the stamp draws";
+            drawn = now;
+        } else if (what == "spoiled in place") {
+            EXPECT_EQ(now, original);
+            EXPECT_FALSE(main->Modified());
+            EXPECT_FALSE(main->undoAction->isEnabled());
+        } else {
+            EXPECT_EQ(now, drawn);
+            EXPECT_TRUE(main->Modified());
+        }
+        EXPECT_TRUE(prompts.shown.empty());
+        // Put back for the next round.
+        TearDown();
+        std::filesystem::remove_all((appDir + "dat").toStdString());
+        std::filesystem::copy(PORUMERA_BUILD_DIR "/dat", (appDir + "dat").toStdString());
+    }
+}
+
 }  // namespace

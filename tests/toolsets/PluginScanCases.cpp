@@ -28,6 +28,28 @@ std::string HugeRleBitmap(uint32_t w, uint32_t h) {
     return b;
 }
 
+// An 8 × 8 bitmap whose pixel data stops partway: RLE8 codes for four of its rows with no
+// end, or 32-bit rows of which the file holds three.
+std::string CutShortBitmap(bool rle) {
+    std::string data;
+    if (rle) {
+        for (int row = 0; row < 4; ++row) data += std::string("\x08\x01\0\0", 4);
+    } else {
+        data.assign(3 * 8 * 4, '\x11');
+    }
+    const uint32_t offset = 14 + 40 + (rle ? 8 : 0);
+    std::string b = "BM";
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    put(offset + static_cast<uint32_t>(data.size()), 4), put(0, 4), put(offset, 4);
+    put(40, 4), put(8, 4), put(8, 4), put(1, 2), put(rle ? 8 : 32, 2), put(rle ? 1 : 0, 4);
+    put(static_cast<uint32_t>(data.size()), 4), put(0, 4), put(0, 4);
+    put(rle ? 2 : 0, 4), put(0, 4);
+    if (rle) put(0, 4), put(0xFFFFFF, 4);  // palette: black, white
+    return b + data;
+}
+
 template <typename T>
 std::vector<T> Join(std::vector<T> a, const std::vector<T>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -203,6 +225,30 @@ const std::vector<ScanCase>& Cases() {
          1,
          {"「a.plp」: 追加されません: D4 をビットマップとして読めません",
           "    ビットマップとして読めません: 「{plugin}/a4.dat」: Windows ビットマップではありません"}},
+        // Told at the scan without reading the sheet whole: by the size of an uncompressed
+        // one, by walking the stream of a run-length encoded one.
+        {"a tool bitmap cut short: unreadable",
+         {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a")}},
+         SevenBitmaps("a", 0x100),
+         {{"plugin/a3.dat", CutShortBitmap(false)}},
+         {},
+         2,
+         {"a.plp"},
+         ExpectUntouched,
+         1,
+         {"「a.plp」: 追加されません: D3 をビットマップとして読めません",
+          "    ビットマップとして読めません: 「{plugin}/a3.dat」: ファイルが途中で切れています"}},
+        {"a tool bitmap whose run-length stream stops partway: unreadable",
+         {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a")}},
+         SevenBitmaps("a", 0x100),
+         {{"plugin/a5.dat", CutShortBitmap(true)}},
+         {},
+         2,
+         {"a.plp"},
+         ExpectUntouched,
+         1,
+         {"「a.plp」: 追加されません: D5 をビットマップとして読めません",
+          "    ビットマップとして読めません: ランレングス圧縮のデータが途中で切れています"}},
         {"an unreadable bitmap, then a good set: the good one added at the page the bad one missed",
          {{"a.plp", "[PLMPLUGIN]\r\n" + SevenKeys("a") + "T1=1\r\nM1=1\r\nW1=7\r\n"},
           {"b.plp", "[PLMPLUGIN]\r\n" + SevenKeys("b")}},
