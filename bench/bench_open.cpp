@@ -348,37 +348,48 @@ double Median(std::vector<double> v) {
 
 // Ours and the others side by side: each run does them all, in an order that turns from run
 // to run, so a machine whose speed drifts from second to second slows them alike. <name>_ms is
-// the median time of each, ratio_<name> the median of the runs' ours / that one; the time
-// column is all of them together.
+// the median wall time of each, ratio_<name> the median of the runs' ours / that one, and
+// cpu_ratio_<name> the same for this thread's processor time (every contestant works on this
+// thread alone), which a machine shared with other work disturbs less; the time column is all
+// of them together.
 struct Contestant {
     std::string name;
     std::function<void()> op;
 };
 
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 void SideBySide(benchmark::State& state, const std::vector<Contestant>& all) {
     const std::size_t n = all.size();
-    std::vector<std::vector<double>> times(n), ratios(n);
-    auto ms = [](const std::function<void()>& op) {
-        const auto t0 = std::chrono::steady_clock::now();
-        op();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    };
+    std::vector<std::vector<double>> times(n), ratios(n), cpuRatios(n);
     std::size_t turn = 0;
-    std::vector<double> t(n);
+    std::vector<double> wall(n), cpu(n);
     for (auto _ : state) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t c = (turn + i) % n;
-            t[c] = ms(all[c].op);
+            const double cpu0 = ThreadCpuMs();
+            const auto t0 = std::chrono::steady_clock::now();
+            all[c].op();
+            wall[c] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                          .count();
+            cpu[c] = ThreadCpuMs() - cpu0;
         }
         turn = (turn + 1) % n;
         for (std::size_t c = 0; c < n; ++c) {
-            times[c].push_back(t[c]);
-            ratios[c].push_back(t[0] / t[c]);
+            times[c].push_back(wall[c]);
+            ratios[c].push_back(wall[0] / wall[c]);
+            cpuRatios[c].push_back(cpu[0] / cpu[c]);
         }
     }
     for (std::size_t c = 0; c < n; ++c) {
         state.counters[all[c].name + "_ms"] = Median(times[c]);
-        if (c > 0) state.counters["ratio_" + all[c].name] = Median(ratios[c]);
+        if (c == 0) continue;
+        state.counters["ratio_" + all[c].name] = Median(ratios[c]);
+        state.counters["cpu_ratio_" + all[c].name] = Median(cpuRatios[c]);
     }
 }
 

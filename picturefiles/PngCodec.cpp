@@ -260,6 +260,9 @@ plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullp
     int bits = 0, colorType = 0, interlace = 0;
     r.Run([&] {
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, IgnoredChunks, IgnoredChunkCount);
+        // zlib's Adler-32 of the inflated data is not checked: every stored byte is covered by
+        // its chunk's CRC, which is, and the second check costs some 6 % of the decode.
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
         png_read_info(png, info);
         png_get_IHDR(png, info, &width, &height, &bits, &colorType, &interlace, nullptr, nullptr);
     });
