@@ -1,16 +1,20 @@
 // Opening a 6000 × 4000 photograph (to its 1800 × 1200 display size) against the peers a
-// careful user of each library would write: libjpeg-turbo decoding every row into one reused
-// row buffer (BM_LibjpegDecodeRows), Qt's reader asked for the reduced size
-// (BM_QtScaledSizeJpeg, libjpeg's DCT scaling underneath), and one read of the bitmap's bytes
-// into a reused buffer (BM_ReadFileReused). Three photos: an easy one (smooth, 0.1 bytes a
+// careful user of each library would write and the floors, the least work any program must do
+// for the same result. JPEG: libjpeg-turbo decoding every row into one reused row buffer
+// (BM_LibjpegDecodeRows), Qt's reader asked for the reduced size (BM_QtScaledSizeJpeg,
+// libjpeg's DCT scaling underneath), and the floor: libjpeg's raw planes of every row with
+// nothing done after them (BM_LibjpegRawFloor). Three photos: an easy one (smooth, 0.1 bytes a
 // pixel), a camera-like one (fine detail and grain, about 0.5 bytes a pixel, 4:2:0: rows
-// /camera) and the same picture progressive (/progressive). The older rows, whose peers
-// allocate the whole picture on every run (BM_LibjpegFullDecode, BM_ReadFileBmp) or read it
-// whole and scale it (BM_QtReadScale*), stay for comparison. And libpng's plain decode of
-// every row of a PNG (a PNG cannot skip rows: each is filtered against the one above, in one
-// compressed stream). BM_LibjpegDecodeRowsFromMemory is the every-row decode of the file read
-// whole, through libjpeg's memory source. BM_OpenJpegPerDecodeRows[/camera|/progressive] runs
-// our open and both every-row decodes in turn within each run and gives the median ratios.
+// /camera) and the same picture progressive (/progressive). The bitmap's floor: pread of
+// exactly the rows the reduction keeps, and their kept columns taken with a plain loop
+// (BM_BmpRowsFloor). The older rows, whose peers allocate the whole picture on every run
+// (BM_LibjpegFullDecode, BM_ReadFileBmp) or read it whole and scale it (BM_QtReadScale*), stay
+// for comparison. And libpng's plain decode of every row of a PNG (a PNG cannot skip rows:
+// each is filtered against the one above, in one compressed stream).
+// BM_LibjpegDecodeRowsFromMemory is the every-row decode of the file read whole, through
+// libjpeg's memory source. The side-by-side rows run ours and the others in turn within each
+// run and give the median ratios: BM_OpenJpegPerDecodeRows[/camera|/progressive] (both
+// every-row decodes and the raw floor), BM_OpenBmpPerRowsFloor and BM_OpenPngPerLibpng.
 //
 // peak_mb: growth of the peak resident set over the first run, in this process (VmHWM after
 // resetting it through /proc/self/clear_refs, minus VmRSS before; malloc_trim first so memory
@@ -37,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,9 +192,9 @@ double ProcessCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-// process_cpu_ms: every thread's processor time per run. Our JPEG open converts rows on a
-// second thread while libjpeg decodes, and Qt may start threads too, so the CPU column (this
-// thread only) undercounts them; compare the wall time, and this for the work done.
+// process_cpu_ms: every thread's processor time per run. Qt may start threads, so the CPU
+// column (this thread only) would undercount them; compare the wall time, and this for the
+// work done.
 template <typename Op>
 void Measure(benchmark::State& state, const Op& op) {
     const double peak = PeakMb(op);
@@ -213,8 +218,9 @@ void BM_OpenJpeg(benchmark::State& state) {
 
 // libjpeg as a careful user opens a file: its own 32-bit output, the decompressor started and
 // handed to readRows, then closed.
+// With raw, libjpeg's raw planes (raw_data_out) instead.
 template <typename ReadRows>
-void LibjpegDecode(const std::string& path, const ReadRows& readRows) {
+void LibjpegDecode(const std::string& path, const ReadRows& readRows, bool raw = false) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
@@ -223,6 +229,7 @@ void LibjpegDecode(const std::string& path, const ReadRows& readRows) {
     jpeg_stdio_src(&cinfo, f);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    cinfo.raw_data_out = raw ? TRUE : FALSE;
     jpeg_start_decompress(&cinfo);
     readRows(cinfo);
     jpeg_finish_decompress(&cinfo);
@@ -294,44 +301,107 @@ void LibjpegDecodeRows(benchmark::State& state, const std::string& path) {
     Measure(state, [&] { DecodeEveryRow(path, row); });
 }
 
+// libjpeg's raw planes of every iMCU row into one iMCU row of planes kept from run to run, and
+// nothing done with them: entropy decoding and the inverse DCT only, the least work that
+// yields the exact pixels (any reduction needs every block: a row's chroma is filtered with its
+// neighbours, and Huffman data cannot be skipped).
+struct RawPlaneRows {
+    std::vector<std::vector<JSAMPLE>> planes;
+    std::vector<std::vector<JSAMPROW>> lines;
+};
+
+void DecodeRawFloor(const std::string& path, RawPlaneRows& keep) {
+    LibjpegDecode(path, [&](jpeg_decompress_struct& cinfo) {
+        const int n = cinfo.num_components;
+        keep.planes.resize(static_cast<std::size_t>(n));
+        keep.lines.resize(static_cast<std::size_t>(n));
+        JSAMPARRAY rows[MAX_COMPONENTS];
+        for (int i = 0; i < n; ++i) {
+            const jpeg_component_info& c = cinfo.comp_info[i];
+            const std::size_t stride = std::size_t{c.width_in_blocks} * DCTSIZE;
+            const std::size_t lineCount = static_cast<std::size_t>(c.v_samp_factor) * DCTSIZE;
+            auto& plane = keep.planes[static_cast<std::size_t>(i)];
+            auto& lines = keep.lines[static_cast<std::size_t>(i)];
+            plane.resize(stride * lineCount);
+            lines.resize(lineCount);
+            for (std::size_t l = 0; l < lineCount; ++l) lines[l] = plane.data() + l * stride;
+            rows[i] = lines.data();
+        }
+        const auto lines = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            if (jpeg_read_raw_data(&cinfo, rows, lines) != lines) std::abort();
+        }
+        benchmark::DoNotOptimize(keep.planes[0].data());
+    }, true);
+}
+
+void LibjpegRawFloor(benchmark::State& state, const std::string& path) {
+    RawPlaneRows keep;
+    Measure(state, [&] { DecodeRawFloor(path, keep); });
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Our open and the fair full decodes side by side: each run does all three, in an order that
-// turns from run to run, so a machine whose speed drifts from second to second slows them
-// alike. ratio is the median of the runs' ours / libjpeg with its file source, ratio_memory
-// the same against the memory source; the time column is the three together.
+// Ours and the others side by side: each run does them all, in an order that turns from run
+// to run, so a machine whose speed drifts from second to second slows them alike. <name>_ms is
+// the median wall time of each, ratio_<name> the median of the runs' ours / that one, and
+// cpu_ratio_<name> the same for this thread's processor time (every contestant works on this
+// thread alone), which a machine shared with other work disturbs less; the time column is all
+// of them together.
+struct Contestant {
+    std::string name;
+    std::function<void()> op;
+};
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+void SideBySide(benchmark::State& state, const std::vector<Contestant>& all) {
+    const std::size_t n = all.size();
+    std::vector<std::vector<double>> times(n), ratios(n), cpuRatios(n);
+    std::size_t turn = 0;
+    std::vector<double> wall(n), cpu(n);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t c = (turn + i) % n;
+            const double cpu0 = ThreadCpuMs();
+            const auto t0 = std::chrono::steady_clock::now();
+            all[c].op();
+            wall[c] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                          .count();
+            cpu[c] = ThreadCpuMs() - cpu0;
+        }
+        turn = (turn + 1) % n;
+        for (std::size_t c = 0; c < n; ++c) {
+            times[c].push_back(wall[c]);
+            ratios[c].push_back(wall[0] / wall[c]);
+            cpuRatios[c].push_back(cpu[0] / cpu[c]);
+        }
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+        state.counters[all[c].name + "_ms"] = Median(times[c]);
+        if (c == 0) continue;
+        state.counters["ratio_" + all[c].name] = Median(ratios[c]);
+        state.counters["cpu_ratio_" + all[c].name] = Median(cpuRatios[c]);
+    }
+}
+
+// Our open beside libjpeg's every-row decodes (file and memory source) and its raw floor.
 void OpenPerDecodeRows(benchmark::State& state, const std::string& path) {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> row;
-    std::vector<double> ours, file, memory, ratio, ratioMemory;
-    auto ms = [](auto&& op) {
-        const auto t0 = std::chrono::steady_clock::now();
-        op();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    };
-    int turn = 0;
-    for (auto _ : state) {
-        double t[3] = {};
-        for (int i = 0; i < 3; ++i) {
-            switch ((turn + i) % 3) {
-                case 0: t[0] = ms([&] { OpenAsTheProgramDoes(path); }); break;
-                case 1: t[1] = ms([&] { DecodeEveryRow(path, row); }); break;
-                default: t[2] = ms([&] { DecodeEveryRowFromMemory(path, bytes, row); }); break;
-            }
-        }
-        turn = (turn + 1) % 3;
-        ours.push_back(t[0]), file.push_back(t[1]), memory.push_back(t[2]);
-        ratio.push_back(t[0] / t[1]), ratioMemory.push_back(t[0] / t[2]);
-    }
-    state.counters["ours_ms"] = Median(ours);
-    state.counters["libjpeg_ms"] = Median(file);
-    state.counters["libjpeg_memory_ms"] = Median(memory);
-    state.counters["ratio"] = Median(ratio);
-    state.counters["ratio_memory"] = Median(ratioMemory);
+    RawPlaneRows keep;
+    SideBySide(state, {{"ours", [&] { OpenAsTheProgramDoes(path); }},
+                       {"libjpeg", [&] { DecodeEveryRow(path, row); }},
+                       {"libjpeg_memory", [&] { DecodeEveryRowFromMemory(path, bytes, row); }},
+                       {"raw_floor", [&] { DecodeRawFloor(path, keep); }}});
 }
 
 // What a Qt user writes for a reduced picture: the reader is told the size it should give.
@@ -378,23 +448,46 @@ void BM_ReadFileBmp(benchmark::State& state) {
     });
 }
 
-// The whole file read into one buffer kept from run to run.
-void BM_ReadFileReused(benchmark::State& state) {
-    std::vector<uint8_t> bytes;
-    Measure(state, [&] {
-        const int fd = ::open(Files().bmp.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        ::fstat(fd, &st);
-        bytes.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) std::abort();
-            done += static_cast<size_t>(n);
+// The floor of the bitmap's open: pread of exactly the rows the 1200-pixel reduction keeps, in
+// the file's order, into one row buffer kept from run to run, and the kept columns taken with a
+// plain loop into an output kept from run to run.
+struct BmpFloorBuffers {
+    std::vector<uint8_t> row;
+    std::vector<uint32_t> out;
+};
+
+void ReadBmpRowsFloor(const std::string& path, BmpFloorBuffers& keep) {
+    constexpr int OutW = 1800, OutH = 1200;
+    constexpr std::size_t Stride = (std::size_t{Width} * 3 + 3) & ~std::size_t{3};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    keep.row.resize(Stride);
+    keep.out.resize(std::size_t{OutW} * OutH);
+    int cols[OutW];
+    for (int j = 0; j < OutW; ++j) cols[j] = j * Width / OutW;
+    for (int line = OutH - 1; line >= 0; --line) {  // bottom-up: the file's order
+        const int stored = Height - 1 - line * Height / OutH;
+        const auto off = static_cast<off_t>(54 + std::size_t(stored) * Stride);
+        if (::pread(fd, keep.row.data(), Width * 3, off) != Width * 3) std::abort();
+        const uint8_t* s = keep.row.data();
+        uint32_t* out = keep.out.data() + std::size_t(line) * OutW;
+        for (int j = 0; j < OutW; ++j) {
+            const uint8_t* p = s + 3 * cols[j];
+            out[j] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
         }
-        ::close(fd);
-        benchmark::DoNotOptimize(bytes.data());
-    });
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(keep.out.data());
+}
+
+void BM_BmpRowsFloor(benchmark::State& state) {
+    BmpFloorBuffers keep;
+    Measure(state, [&] { ReadBmpRowsFloor(Files().bmp, keep); });
+}
+
+void BM_OpenBmpPerRowsFloor(benchmark::State& state) {
+    BmpFloorBuffers keep;
+    SideBySide(state, {{"ours", [] { OpenAsTheProgramDoes(Files().bmp); }},
+                       {"rows_floor", [&] { ReadBmpRowsFloor(Files().bmp, keep); }}});
 }
 
 void BM_QtReadScaleBmp(benchmark::State& state) {
@@ -405,25 +498,35 @@ void BM_OpenPng(benchmark::State& state) {
     Measure(state, [] { OpenAsTheProgramDoes(Files().png); });
 }
 
+// Every row of the PNG decoded by libpng into one row buffer kept from run to run.
+void DecodePngRows(const std::string& path, std::vector<png_byte>& row) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // The input is known good: libpng's default error handling.
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_read_update_info(png, info);
+    row.resize(png_get_rowbytes(png, info));
+    const png_uint_32 height = png_get_image_height(png, info);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        benchmark::DoNotOptimize(row.data());
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+}
+
 void BM_LibpngFullDecode(benchmark::State& state) {
-    Measure(state, [] {
-        std::FILE* f = std::fopen(Files().png.c_str(), "rb");
-        // The input is known good: libpng's default error handling.
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        png_init_io(png, f);
-        png_read_info(png, info);
-        png_read_update_info(png, info);
-        std::vector<png_byte> row(png_get_rowbytes(png, info));
-        const png_uint_32 height = png_get_image_height(png, info);
-        for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, row.data(), nullptr);
-            benchmark::DoNotOptimize(row.data());
-        }
-        png_read_end(png, nullptr);
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-    });
+    std::vector<png_byte> row;
+    Measure(state, [&] { DecodePngRows(Files().png, row); });
+}
+
+void BM_OpenPngPerLibpng(benchmark::State& state) {
+    std::vector<png_byte> row;
+    SideBySide(state, {{"ours", [] { OpenAsTheProgramDoes(Files().png); }},
+                       {"libpng", [&] { DecodePngRows(Files().png, row); }}});
 }
 
 BENCHMARK(BM_OpenJpeg)->Unit(benchmark::kMillisecond);
@@ -431,10 +534,12 @@ BENCHMARK(BM_LibjpegFullDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtReadScaleJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileBmp)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFileReused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpRowsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBmpPerRowsFloor)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_QtReadScaleBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngFullDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPngPerLibpng)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
@@ -452,6 +557,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BM_LibjpegDecodeRows" + tail).c_str(), LibjpegDecodeRows, p)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_QtScaledSizeJpeg" + tail).c_str(), QtScaledSizeJpeg, p)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_LibjpegRawFloor" + tail).c_str(), LibjpegRawFloor, p)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_LibjpegDecodeRowsFromMemory" + tail).c_str(),
                                      LibjpegDecodeRowsFromMemory, p)

@@ -1,5 +1,5 @@
-// The bitmap reader on arbitrary bytes: open, read every row (bottom up, the slow order), and
-// decode the whole picture. Anything but a clean DecodeError is a finding.
+// The bitmap reader on arbitrary bytes: open, read every row (bottom up, the slow order) whole
+// and every third column of it, and decode the whole picture. Anything but a clean DecodeError is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,7 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     try {
         plm::BmpReader reader = plm::BmpReader::FromMemory(bytes);
         std::vector<uint32_t> row(static_cast<std::size_t>(reader.Width()));
-        for (int y = reader.Height() - 1; y >= 0; --y) reader.ReadRow(y, row.data());
+        std::vector<int> cols;
+        for (int x = 0; x < reader.Width(); x += 3) cols.push_back(x);
+        for (int y = reader.Height() - 1; y >= 0; --y) {
+            reader.ReadRow(y, row.data());
+            reader.ReadRowColumns(y, cols.data(), static_cast<int>(cols.size()), row.data());
+        }
     } catch (const plm::DecodeError&) {
     }
     try {

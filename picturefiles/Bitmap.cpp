@@ -181,6 +181,9 @@ struct BmpReader::Impl {
     void ReadPalette(const HeaderLayout& l, uint64_t paletteStart);
     void CheckPixelData(uint64_t size);
     void ConvertRow(std::span<const uint8_t> row, uint32_t* out) const;
+    void ConvertColumns(std::span<const uint8_t> row, const int* cols, int n, uint32_t* out) const;
+    uint64_t StoredRow(int y) const;
+    std::vector<uint32_t> rleRow;  // a run-length encoded row, decoded whole
 };
 
 void BmpReader::Impl::ParseHeaders() {
@@ -470,6 +473,72 @@ std::shared_ptr<const BitmapFile> BitmapFile::Open(const std::string& path) {
 
 BitmapFile::~BitmapFile() { ::close(fd_); }
 
+// ConvertRow's pixels at cols[j] only.
+void BmpReader::Impl::ConvertColumns(std::span<const uint8_t> row, const int* cols, int n,
+                                     uint32_t* out) const {
+    // Pixels the bytes cover; the rest are black.
+    const auto have =
+        static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(width), row.size() * 8 / bpp));
+    int count = n;
+    while (count > 0 && cols[count - 1] >= have) --count;  // the columns ascend
+    std::fill(out + count, out + n, 0u);
+    const uint8_t* s = row.data();
+    switch (bpp) {
+        case 1:
+        case 2:
+        case 4: {
+            const unsigned perByteShift = bpp == 1 ? 3 : bpp == 2 ? 2 : 1;
+            const unsigned mask = (1u << bpp) - 1, last = (1u << perByteShift) - 1;
+            for (int j = 0; j < count; ++j) {
+                const auto c = static_cast<unsigned>(cols[j]);
+                const unsigned shift = (last - (c & last)) * static_cast<unsigned>(bpp);
+                out[j] = palette[(s[c >> perByteShift] >> shift) & mask];
+            }
+            break;
+        }
+        case 8:
+            for (int j = 0; j < count; ++j) out[j] = palette[s[cols[j]]];
+            break;
+        case 16:
+            for (int j = 0; j < count; ++j) {
+                const uint32_t px = U16(s + 2 * cols[j]);
+                out[j] = (red.Get(px) << 16) | (green.Get(px) << 8) | blue.Get(px);
+            }
+            break;
+        case 24: {
+            // Four bytes read at once for all but the last pixel, whose fourth may lie beyond.
+            int j = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                for (; j + 1 < count && cols[j] < cols[count - 1]; ++j) {
+                    uint32_t px;
+                    std::memcpy(&px, s + 3 * cols[j], 4);
+                    out[j] = px & 0x00FFFFFFu;
+                }
+            }
+            for (; j < count; ++j) {
+                const uint8_t* p = s + 3 * cols[j];
+                out[j] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+            }
+            break;
+        }
+        case 32:
+            if (plainMasks) {
+                for (int j = 0; j < count; ++j) out[j] = U32(s + 4 * cols[j]) & 0x00FFFFFFu;
+            } else {
+                for (int j = 0; j < count; ++j) {
+                    const uint32_t px = U32(s + 4 * cols[j]);
+                    out[j] = (red.Get(px) << 16) | (green.Get(px) << 8) | blue.Get(px);
+                }
+            }
+            break;
+    }
+}
+
+uint64_t BmpReader::Impl::StoredRow(int y) const {
+    if (y < 0 || y >= height) throw std::out_of_range("BmpReader: row out of range");
+    return topDown ? static_cast<uint64_t>(y) : static_cast<uint64_t>(height - 1 - y);
+}
+
 BmpReader::BmpReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 BmpReader::BmpReader(BmpReader&&) noexcept = default;
 BmpReader& BmpReader::operator=(BmpReader&&) noexcept = default;
@@ -503,10 +572,8 @@ bool BmpReader::RunLengthEncoded() const { return impl_->IsRle(); }
 
 void BmpReader::ReadRow(int y, uint32_t* out) {
     Impl& m = *impl_;
-    if (y < 0 || y >= m.height) throw std::out_of_range("BmpReader::ReadRow: row out of range");
+    const uint64_t stored = m.StoredRow(y);
     const std::size_t w = static_cast<std::size_t>(m.width);
-    const uint64_t stored =
-        m.topDown ? static_cast<uint64_t>(y) : static_cast<uint64_t>(m.height - 1 - y);
     if (m.IsRle()) {
         // A row at or before the last one produced needs the stream again from its start.
         if (static_cast<int64_t>(stored) <= m.rle.lastRow) m.rle = {};
@@ -518,6 +585,25 @@ void BmpReader::ReadRow(int y, uint32_t* out) {
     m.ConvertRow(m.src->Bytes(m.dataOffset + stored * m.stride,
                               static_cast<std::size_t>(m.rowBytes), m.scratch),
                  out);
+}
+
+void BmpReader::ReadRowColumns(int y, const int* cols, int n, uint32_t* out) {
+    Impl& m = *impl_;
+    const uint64_t stored = m.StoredRow(y);
+    if (n <= 0) return;
+    if (m.IsRle()) {
+        m.rleRow.resize(static_cast<std::size_t>(m.width));
+        ReadRow(y, m.rleRow.data());
+        for (int j = 0; j < n; ++j) out[j] = m.rleRow[static_cast<std::size_t>(cols[j])];
+        return;
+    }
+    // The bytes up to the last column taken.
+    const uint64_t bytes = std::min<uint64_t>(
+        m.rowBytes,
+        ((static_cast<uint64_t>(cols[n - 1]) + 1) * static_cast<uint64_t>(m.bpp) + 7) / 8);
+    m.ConvertColumns(
+        m.src->Bytes(m.dataOffset + stored * m.stride, static_cast<std::size_t>(bytes), m.scratch),
+        cols, n, out);
 }
 
 namespace {

@@ -56,6 +56,10 @@ public:
     // encoded file the only cheap one: going back decodes the stream again from its start.
     // Pixels the file does not cover are black. A broken RLE stream throws DecodeError here.
     void ReadRow(int y, uint32_t* out);
+    // The same row's pixels at columns cols[0 .. n) only (ascending, each within the width), into
+    // out[0 .. n): out[j] is what ReadRow gives at cols[j]. Only those pixels are converted;
+    // a run-length encoded row is decoded whole.
+    void ReadRowColumns(int y, const int* cols, int n, uint32_t* out);
 
 private:
     struct Impl;

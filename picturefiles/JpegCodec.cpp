@@ -19,7 +19,6 @@
 #include "picturefiles/JpegFileSource.h"
 #include "picturefiles/JpegLibjpeg.h"
 #include "picturefiles/JpegMemoryManager.h"
-#include "picturefiles/JpegRowPipeline.h"
 #include "picturefiles/NearestStretch.h"
 #include "platform/Errors.h"
 
@@ -126,12 +125,11 @@ bool NoScanData(j_decompress_ptr cinfo) {
 }
 
 // libjpeg's memory while decoding: the coefficients of a file of several scans; the row
-// buffers and our row are some tens of bytes per column, and the ring of raw planes a few iMCU
+// buffers and our row are some tens of bytes per column, and the ring of raw planes three iMCU
 // rows.
 uint64_t WorkingMemory(jpeg_decompress_struct& cinfo) {
     return uint64_t{64} * cinfo.image_width +
-           uint64_t{RawPlanes::RingRows(cinfo)} * RawPlanes::RowBytes(cinfo) +
-           CoefficientBytes(cinfo);
+           uint64_t{RawPlanes::Slots} * RawPlanes::RowBytes(cinfo) + CoefficientBytes(cinfo);
 }
 
 // Reads the header and refuses a file that will not open or whose picture would not fit; the
@@ -209,63 +207,29 @@ private:
     JDIMENSION stopRow_ = UINT_MAX;
 };
 
-// The needed rows from libjpeg's raw planes, converted here for the pixels taken.
-class RawRows final : public RowWork {
-public:
-    RawRows(Decompressor& d, const NearestStretch& stretch, DataEnd& end, RawPlanes& planes,
-            plm::Surface& out)
-        : d_(d),
-          stretch_(stretch),
-          end_(end),
-          planes_(planes),
-          out_(out),
-          samples_(stretch.SampleColumns().size()) {}
-
-    std::size_t RowCount() const override { return stretch_.NeededRowCount(); }
-    JDIMENSION RowsRead() const override { return planes_.RowsRead(); }
-    JDIMENSION LastRowFor(std::size_t k) const override {
-        return planes_.LastRowFor(stretch_.NeededRow(k));
-    }
-    JDIMENSION FirstRowFor(std::size_t k) const override {
-        return planes_.FirstRowFor(stretch_.NeededRow(k));
-    }
-    bool Read(std::size_t k, const std::function<void(JDIMENSION)>& mayRead) override {
-        const int wanted = stretch_.NeededRow(k);
-        if (static_cast<JDIMENSION>(wanted) >= end_.StopRow()) return false;
-        while (planes_.RowsRead() <= planes_.LastRowFor(wanted)) {
-            if (mayRead) mayRead(planes_.RowsRead());
-            d_.Run([&] { planes_.ReadRow(); });
-            end_.Note();
-        }
-        return true;
-    }
-    void Convert(std::size_t k) override {
-        const std::vector<int>& cols = stretch_.SampleColumns();
-        planes_.SampleRow(stretch_.NeededRow(k), cols.data(), static_cast<int>(cols.size()),
-                          samples_.data());
-        stretch_.PutRowSamples(k, samples_.data(), out_);
-    }
-    void FillFrom(std::size_t k) override { stretch_.FillRowsFrom(k, Grey, out_); }
-
-private:
-    Decompressor& d_;
-    const NearestStretch& stretch_;
-    DataEnd& end_;
-    RawPlanes& planes_;
-    plm::Surface& out_;
-    std::vector<uint32_t> samples_;
-};
-
+// The needed rows from libjpeg's raw planes, converted here for the pixels taken: straight
+// into the picture, unless the orientation swaps its axes.
 void ReadRawRows(Decompressor& d, const NearestStretch& stretch, DataEnd& end, plm::Surface& out) {
-    const unsigned slots = RawPlanes::RingRows(d.cinfo);
-    RawPlanes planes(d.cinfo, slots);
-    RawRows rows(d, stretch, end, planes, out);
-    if (slots == 3) {
-        ConvertOneByOne(rows);
-    } else {
-        // A large picture: another thread converts the rows while libjpeg decodes the next
-        // ones into a ring of up to 1 MB.
-        ConvertWhileReading(rows, slots, d.cinfo.total_iMCU_rows);
+    const std::vector<int>& cols = stretch.SampleColumns();
+    RawPlanes planes(d.cinfo, cols.data(), static_cast<int>(cols.size()));
+    std::vector<uint32_t> samples(stretch.Transposed() ? cols.size() : 0);
+    for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
+        const int wanted = stretch.NeededRow(k);
+        if (static_cast<JDIMENSION>(wanted) >= end.StopRow()) {
+            stretch.FillRowsFrom(k, Grey, out);
+            return;
+        }
+        while (planes.RowsRead() <= planes.LastRowFor(wanted)) {
+            d.Run([&] { planes.ReadRow(); });
+            end.Note();
+        }
+        if (stretch.Transposed()) {
+            planes.SampleRow(wanted, samples.data());
+            stretch.PutRowSamples(k, samples.data(), out);
+        } else {
+            planes.SampleRow(wanted, stretch.LineOf(k, out));
+            stretch.RepeatLine(k, out);
+        }
     }
 }
 

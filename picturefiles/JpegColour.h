@@ -13,9 +13,6 @@
 
 namespace jpeg {
 
-// From this size on, rows are converted on a second thread while libjpeg decodes.
-constexpr uint64_t RawPipelinePixels = uint64_t{1} << 20;
-
 // CMYK in place to XRGB. Adobe's programs store the inks inverted (0 = full ink); libjpeg
 // writes an Adobe marker for every CMYK file, so the marker decides.
 void CmykToXrgb(uint32_t* row, int n, bool inverted);
@@ -30,28 +27,40 @@ class RawPlanes {
 public:
     static bool Handles(const jpeg_decompress_struct& cinfo);
 
-    // After jpeg_start_decompress with raw_data_out. The planes keep the last `slots` iMCU
-    // rows read (at least 3: a row's context reaches one iMCU row either side).
-    RawPlanes(jpeg_decompress_struct& cinfo, unsigned slots);
+    // After jpeg_start_decompress with raw_data_out. The planes keep the last three iMCU rows
+    // read (a row's context reaches one iMCU row either side). The pixels SampleRow gives are
+    // those of stored columns cols[0 .. n), each within the width, in any order.
+    RawPlanes(jpeg_decompress_struct& cinfo, const int* cols, int n);
 
+    // iMCU rows the ring holds.
+    static constexpr unsigned Slots = 3;
     // Bytes one iMCU row of every plane takes.
     static std::size_t RowBytes(const jpeg_decompress_struct& cinfo);
-
-    // The iMCU rows the ring holds: three when one thread does everything, else as many as
-    // fit in 1 MB, from 4 to 16.
-    static unsigned RingRows(const jpeg_decompress_struct& cinfo);
 
     // iMCU rows read so far.
     JDIMENSION RowsRead() const { return read_; }
     // The iMCU row that must have been read before stored row y can be made.
     JDIMENSION LastRowFor(int y) const;
-    // The first iMCU row stored row y is made from.
-    JDIMENSION FirstRowFor(int y) const;
-    // Reads the next iMCU row into the ring, over the one read `slots` rows before.
+    // Reads the next iMCU row into the ring, over the one read three rows before.
     void ReadRow();
 
     // samples[j] = stored row y's pixel at column cols[j], XRGB, j < n.
-    void SampleRow(int y, const int* cols, int n, uint32_t* samples) const;
+    void SampleRow(int y, uint32_t* samples) const;
+
+    // What SampleRow does for each pixel of a YCbCr row, once the chroma rows are weighed
+    // down (sums: 4 × the nearest row, or 3 × the nearest + the next nearest): pixel j is
+    // luma[cols[j]] with each chroma
+    // (3 × sums[nearX[j]] + sums[farX[j]] + bias[j] + rowBias) >> 4.
+    struct Taking {
+        const int32_t* cols;
+        const int32_t* nearX;
+        const int32_t* farX;
+        const int32_t* bias;
+        int32_t rowBias;
+        int n;
+    };
+    static void TakeYcc(const Taking& t, const JSAMPLE* luma, const uint16_t* cbSums,
+                        const uint16_t* crSums, uint32_t* samples);
 
 private:
     // out[x] = 3 × nearRow[x] + farRow[x].
@@ -73,11 +82,15 @@ private:
         }
     };
     jpeg_decompress_struct& cinfo_;
-    unsigned slots_;
     std::array<Plane, 3> planes_;
+    // For each pixel taken: its column, and the chroma samples and rounding it is made from.
+    std::vector<int32_t> cols_, nearX_, farX_, bias_;
     mutable std::vector<uint16_t> sums_;  // one row of each chroma plane, weighed down
-    mutable std::vector<uint8_t> taken_;  // luma, Cb and Cr of the pixels a row gives
     JDIMENSION read_ = 0;
 };
+
+// RawPlanes::TakeYcc with AVX2, 8 pixels at a time (JpegColour_avx2.cpp); the same results.
+void TakeYccAvx2(const RawPlanes::Taking& t, const JSAMPLE* luma, const uint16_t* cbSums,
+                 const uint16_t* crSums, uint32_t* samples);
 
 }  // namespace jpeg

@@ -130,6 +130,13 @@ void NearestStretch::PutRowSamples(std::size_t k, const uint32_t* samples,
     }
 }
 
+void NearestStretch::RepeatLine(std::size_t k, plm::Surface& out) const {
+    const RowUse& use = uses_[k];
+    const uint32_t* first = out.Row(use.firstLine);
+    for (int i = 1; i < use.lineCount; ++i)
+        std::copy_n(first, sampleColumn_.size(), out.Row(use.firstLine + i));
+}
+
 void NearestStretch::FillRowsFrom(std::size_t k, uint32_t v, plm::Surface& out) const {
     for (; k < uses_.size(); ++k) {
         const RowUse& use = uses_[k];

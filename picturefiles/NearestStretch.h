@@ -44,6 +44,13 @@ public:
     // Like PutRow, for a decoder that converts only the pixels taken: samples[j] is the
     // stored row's pixel at SampleColumns()[j], XRGB. Any orientation.
     void PutRowSamples(std::size_t k, const uint32_t* samples, plm::Surface& out) const;
+    // True when the orientation swaps the axes (5 to 8): output columns are stored rows.
+    bool Transposed() const { return transposed_; }
+    // For a decoder that writes the samples of needed row k (as PutRowSamples takes them, top
+    // byte 0) straight into the output, orientations without a swap (1 to 4) only: the line
+    // to write them to, and then RepeatLine to copy them to the other lines the row gives.
+    uint32_t* LineOf(std::size_t k, plm::Surface& out) const { return out.Row(uses_[k].firstLine); }
+    void RepeatLine(std::size_t k, plm::Surface& out) const;
     // Gives every pixel from needed rows k onwards the colour v.
     void FillRowsFrom(std::size_t k, uint32_t v, plm::Surface& out) const;
 

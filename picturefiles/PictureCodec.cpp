@@ -23,16 +23,18 @@ plm::Surface ReduceBitmap(plm::BmpReader reader, uint64_t budget,
                           PictureSize* uprightSize = nullptr) {
     const NearestStretch stretch(reader.Width(), reader.Height());
     if (uprightSize) *uprightSize = stretch.SourceSize();
-    // The row being converted, and the file's bytes for it (at most 4 per pixel).
+    // The file's bytes for a row (at most 4 per pixel), and a run-length encoded row decoded.
     CheckPictureFits(stretch.OutputSize(), uint64_t{8} * static_cast<uint64_t>(reader.Width()),
                      budget);
-    plm::Surface out = stretch.MakeOutput();
-    std::vector<uint32_t> row(static_cast<std::size_t>(reader.Width()));
+    plm::Surface out = stretch.MakeUnfilledOutput();  // every needed row is put
+    // Only the pixels the reduction takes are converted, straight into the picture.
+    const std::vector<int>& cols = stretch.SampleColumns();
     const std::size_t n = stretch.NeededRowCount();
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t k = reader.StoredBottomUp() ? n - 1 - i : i;
-        reader.ReadRow(stretch.NeededRow(k), row.data());
-        stretch.PutRow(k, row.data(), out);
+        reader.ReadRowColumns(stretch.NeededRow(k), cols.data(), static_cast<int>(cols.size()),
+                              stretch.LineOf(k, out));
+        stretch.RepeatLine(k, out);
     }
     return out;
 }

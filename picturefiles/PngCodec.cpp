@@ -209,15 +209,24 @@ void ReadRowsInOrder(Reader& r, const NearestStretch& stretch, const Converter& 
                      std::vector<uint8_t>& row, int bits, plm::Surface& out) {
     const png_bytep rowData = row.data();
     const Samples samples{row.data(), bits};
+    // 8-bit RGB, the common kind, without the converter's choices for each pixel.
+    const bool plainRgb = convert.colorType == PNG_COLOR_TYPE_RGB && bits == 8 && !convert.keyed;
     png_uint_32 y = 0;
     for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
         const auto wanted = static_cast<png_uint_32>(stretch.NeededRow(k));
         r.Run([&] {
             for (; y <= wanted; ++y) png_read_row(r.png, rowData, nullptr);
         });
-        stretch.PutRowColumns(k, out, 0, 1, [&](int c) {
-            return convert(samples, static_cast<std::size_t>(c));
-        });
+        if (plainRgb) {
+            stretch.PutRowColumns(k, out, 0, 1, [rowData](int c) {
+                const png_bytep p = rowData + 3 * static_cast<std::size_t>(c);
+                return Rgb(p[0], p[1], p[2]);
+            });
+        } else {
+            stretch.PutRowColumns(k, out, 0, 1, [&](int c) {
+                return convert(samples, static_cast<std::size_t>(c));
+            });
+        }
     }
 }
 
@@ -251,6 +260,9 @@ plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullp
     int bits = 0, colorType = 0, interlace = 0;
     r.Run([&] {
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, IgnoredChunks, IgnoredChunkCount);
+        // zlib's Adler-32 of the inflated data is not checked: every stored byte is covered by
+        // its chunk's CRC, which is, and the second check costs some 6 % of the decode.
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
         png_read_info(png, info);
         png_get_IHDR(png, info, &width, &height, &bits, &colorType, &interlace, nullptr, nullptr);
     });
@@ -268,7 +280,9 @@ plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullp
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     // Our row, and libpng's two (the row and the one above, for unfiltering) and its inflater.
     CheckPictureFits(stretch.OutputSize(), 3 * uint64_t{rowBytes} + (uint64_t{1} << 16), budget);
-    plm::Surface out = stretch.MakeOutput();
+    // Rows in order put every pixel; the passes of an interlaced file may stop short.
+    plm::Surface out = interlace == PNG_INTERLACE_NONE ? stretch.MakeUnfilledOutput()
+                                                       : stretch.MakeOutput();
     std::vector<uint8_t> row(rowBytes);
     if (interlace == PNG_INTERLACE_NONE) {
         ReadRowsInOrder(r, stretch, convert, row, bits, out);

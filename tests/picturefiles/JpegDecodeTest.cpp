@@ -8,6 +8,7 @@
 #include "CodecTestSupport.h"
 #include "picturefiles/ExifOrientation.h"
 #include "picturefiles/JpegCodec.h"
+#include "picturefiles/JpegColour.h"
 #include "picturefiles/PictureCodec.h"
 #include "platform/Errors.h"
 
@@ -232,6 +233,14 @@ const ReducedCase ReducedCases[] = {
     {"arithmetic", 400, 6000, {.arithmetic = true}, false},
     {"restarts", 400, 6000, {.restartRows = 1}, false},
     {"s420_three_wide", 3, 3001, {}, false},
+    // Wide and odd: columns of both parities taken, up to the right edge, and results whose
+    // width is odd (2991 × 1200) or even (1200 × 320).
+    {"s420_odd", 3001, 801, {}, false},
+    {"s420_odd_result", 2999, 1203, {}, false},
+    {"s422_odd", 3001, 801, {.hSamp = 2, .vSamp = 1}, false},
+    {"s440_odd", 2999, 1203, {.hSamp = 1, .vSamp = 2}, false},
+    {"s444_odd", 3001, 801, {.hSamp = 1, .vSamp = 1}, false},
+    {"grey_odd", 2999, 1203, {.grey = true}, false},
     // Flat and narrow: a whole iMCU row fits in a few bits, so the end of the data is seen
     // many rows before the last one.
     {"flat_narrow_grey", 8, 20000, {.grey = true}, true},
@@ -251,6 +260,34 @@ TEST_P(ReducedDecode, MatchesTheFullDecodeReduced) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ReducedDecode, testing::ValuesIn(ReducedCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The decodes above run the vector version where the processor has it; the plain one must
+// give the same pixels for any samples, sums, columns and rounding, at every length.
+TEST(RawPlanes, PlainAndVectorTakingAgree) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+    std::mt19937 random(7);
+    std::vector<JSAMPLE> luma(1000 + 4);
+    std::vector<uint16_t> sums(2 * 500 + 2);
+    for (auto& v : luma) v = static_cast<JSAMPLE>(random());
+    for (auto& v : sums) v = static_cast<uint16_t>(random() % 1021);  // up to 4 × 255
+    for (int n : {0, 1, 7, 8, 9, 31, 250}) {
+        std::vector<int32_t> cols(n), nearX(n), farX(n), bias(n);
+        for (int j = 0; j < n; ++j) {
+            cols[j] = static_cast<int32_t>(random() % 1000);
+            nearX[j] = static_cast<int32_t>(random() % 500);
+            farX[j] = static_cast<int32_t>(random() % 500);
+            bias[j] = static_cast<int32_t>(random() % 9);
+        }
+        for (int32_t rowBias : {0, 4, 8}) {
+            const jpeg::RawPlanes::Taking t{cols.data(), nearX.data(), farX.data(), bias.data(),
+                                            rowBias, n};
+            std::vector<uint32_t> plain(n), vector(n);
+            jpeg::RawPlanes::TakeYcc(t, luma.data(), sums.data(), sums.data() + 500, plain.data());
+            jpeg::TakeYccAvx2(t, luma.data(), sums.data(), sums.data() + 500, vector.data());
+            EXPECT_EQ(plain, vector) << n << " pixels, row bias " << rowBias;
+        }
+    }
+}
 
 // Damaged files made from good ones: each must give a picture or a DecodeError, no crash.
 class DamagedJpeg : public testing::Test {
