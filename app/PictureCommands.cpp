@@ -1,8 +1,18 @@
 // The main window's picture commands: the save question, open (by path, from the dialog, by a
 // drop), save, and what a failure leaves. Only a picture that really replaces the one on screen
 // clears Modified; the exit asks the same question (QueryEnd).
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
 #include <QSessionManager>
 #include <QUrl>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include <exception>
 #include <filesystem>
@@ -13,7 +23,9 @@
 #include "app/PorumeraApplication.h"
 #include "app/TMainForm.h"
 #include "palette/TToolForm.h"
+#include "picturefiles/Bitmap.h"
 #include "picturefiles/PictureCodec.h"
+#include "picturefiles/PngCodec.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -67,29 +79,41 @@ void TMainForm::CommitData(QSessionManager& manager) {
     if (!end) manager.cancel();
 }
 
-void TMainForm::OpenPicture(const std::string& path) {
+void TMainForm::OpenPicture(const std::string& path) { OpenPictureFrom({path, false}); }
+
+void TMainForm::OpenPictureFrom(const PictureSource& source) {
     if (!AskSave()) return;
     canvas_->ResetHistory();
-    ReplacePicture(path);
+    ReplacePicture(source);
 }
 
-bool TMainForm::ReplacePicture(const std::string& path) {
-    if (!FileExists(path)) {
-        prompts_.Message(this, tr("「%1」が見つかりません").arg(ShownPath(path)), tr("警告"));
-        return false;
+bool TMainForm::ReplacePicture(const PictureSource& source) {
+    if (source.clipboard) {
+        if (!LoadClipboardPicture()) return false;
+    } else {
+        if (!FileExists(source.path)) {
+            prompts_.Message(this, tr("「%1」が見つかりません").arg(ShownPath(source.path)),
+                             tr("警告"));
+            return false;
+        }
+        if (!LoadPictureFile(source.path)) return false;
     }
-    // The dialog starts there next time, the name as the caption shows it.
-    if (toolForm_) toolForm_->Dialogs().StartOpenAt(ShownPath(path));
-    if (!LoadPictureFile(path)) return false;
 
     canvas_->Modified = false;
-    FileName = path;
+    FileName = source.path;
+    fromClipboard_ = source.clipboard;
     SetCaption();
+    DialogsFollowPicture();
     draw_->SetSurfaceSize(Picture.Width(), Picture.Height());
     draw_->Restore();
     TakePictureSize(Picture.Width(), Picture.Height());
     canvas_->FormPaint();
     return true;
+}
+
+void TMainForm::DialogsFollowPicture() {
+    // By the name as the caption shows it, which is how it can be typed.
+    if (toolForm_) toolForm_->Dialogs().PictureOnScreen(FileName.empty() ? QString() : ShownPath(FileName));
 }
 
 void TMainForm::OpenPictureDialog() {
@@ -98,7 +122,7 @@ void TMainForm::OpenPictureDialog() {
     // Cancelled, the picture and its unsaved strokes stay.
     const std::optional<QString> chosen =
         toolForm_ ? toolForm_->Dialogs().ChooseOpen(prompts_, this) : std::nullopt;
-    if (chosen) ReplacePicture(DialogPath(*chosen));
+    if (chosen) ReplacePicture({DialogPath(*chosen), false});
 }
 
 bool TMainForm::NothingToSave() {
@@ -120,7 +144,9 @@ void TMainForm::SavePicture(const QString& path) {
     canvas_->Modified = false;
     canvas_->ResetHistory();
     FileName = LocalPath(path);
+    fromClipboard_ = false;
     SetCaption();
+    DialogsFollowPicture();
 }
 
 void TMainForm::OpenDroppedFiles(const QList<QUrl>& urls) {
@@ -129,6 +155,92 @@ void TMainForm::OpenDroppedFiles(const QList<QUrl>& urls) {
         OpenPicture(UrlPath(url));
         return;
     }
+}
+
+namespace {
+
+// The formats a picture is taken from, in the order asked for: the encoded ones go through the
+// program's own decoders, as a file would.
+const char* const kEncodedPictureFormats[] = {"image/png", "image/bmp", "image/x-bmp", "image/jpeg"};
+
+std::span<const uint8_t> Bytes(const QByteArray& a) {
+    return {reinterpret_cast<const uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
+}
+
+}  // namespace
+
+bool TMainForm::ClipboardHasPicture() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime) return false;
+    if (mime->hasImage()) return true;
+    for (const char* format : kEncodedPictureFormats) {
+        if (mime->hasFormat(QLatin1String(format))) return true;
+    }
+    return false;
+}
+
+void TMainForm::PastePicture() {
+    // An empty or non-picture clipboard changes nothing: not even the question is asked.
+    if (!ClipboardHasPicture()) return;
+    OpenPictureFrom({std::string(), true});
+}
+
+bool TMainForm::LoadClipboardPicture() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QByteArray encoded;
+    for (const char* format : kEncodedPictureFormats) {
+        if (!mime || !mime->hasFormat(QLatin1String(format))) continue;
+        encoded = mime->data(QLatin1String(format));
+        if (!encoded.isEmpty()) break;
+    }
+    try {
+        if (encoded.isEmpty() && mime && mime->hasImage()) {
+            // Only a decoded image is offered (a program in this process, or a format Qt
+            // converts): flattened over white like a transparent PNG, and read back as a bitmap
+            // so that the size rule and the budget apply as to any other picture.
+            const QImage image = qvariant_cast<QImage>(mime->imageData());
+            if (!image.isNull()) {
+                QImage flat(image.size(), QImage::Format_RGB32);
+                flat.fill(Qt::white);
+                QPainter(&flat).drawImage(0, 0, image);
+                plm::Surface s(flat.width(), flat.height());
+                for (int y = 0; y < flat.height(); ++y) {
+                    const auto* row = reinterpret_cast<const uint32_t*>(flat.constScanLine(y));
+                    for (int x = 0; x < flat.width(); ++x) s.SetPixel(x, y, row[x]);
+                }
+                const std::vector<uint8_t> bmp = plm::EncodeBitmap(s);
+                encoded = QByteArray(reinterpret_cast<const char*>(bmp.data()),
+                                     static_cast<qsizetype>(bmp.size()));
+            }
+        }
+        if (encoded.isEmpty()) throw plm::DecodeError("no picture on the clipboard");
+        Picture = DecodePictureMemory(Bytes(encoded), PictureBudget());
+        reducedOriginal_.reset();
+        return true;
+    } catch (const plm::PictureTooLargeError&) {
+        prompts_.Message(this, tr("画像が大きすぎるため、メモリが足りず開けません"),
+                         tr("警告"));
+        return false;
+    } catch (const std::exception&) {
+        prompts_.Message(this, tr("開けないファイル形式です"), tr("警告"));
+        return false;
+    }
+}
+
+void TMainForm::CopyPicture() {
+    const plm::Surface& current = canvas_->CurrentPicture();
+    if (current.Empty()) return;
+    QImage image(current.Width(), current.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < current.Height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < current.Width(); ++x) row[x] = 0xFF000000u | current.Pixel(x, y);
+    }
+    const std::vector<uint8_t> png = EncodePng(current);
+    auto mime = std::make_unique<QMimeData>();
+    mime->setImageData(image);
+    mime->setData(QStringLiteral("image/png"),
+                  QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    QGuiApplication::clipboard()->setMimeData(mime.release());
 }
 
 bool TMainForm::LoadPictureFile(const std::string& path) {

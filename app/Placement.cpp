@@ -35,11 +35,16 @@ Placement ClampPlacement(Placement p, int sw, int sh) {
 
 void WritePlacement(const std::string& path, const Placement& p) {
     plm::IniFile file = plm::IniFile::Load(path);
+    const std::string before = file.Serialize();
     file.WriteInteger(kMain, "X", p.X);
     file.WriteInteger(kMain, "Y", p.Y);
     file.WriteInteger(kMain, "W", p.W);
     file.WriteInteger(kMain, "H", p.H);
     file.WriteInteger(kTool, "X", p.ToolX);
     file.WriteInteger(kTool, "Y", p.ToolY);
+    // The file already says so: not written again. The write waits for the disk (the file and
+    // its folder flushed), which on a busy desktop disk can keep the ending program for a
+    // second after its windows have gone.
+    if (!before.empty() && file.Serialize() == before) return;
     file.Save(path);
 }

@@ -24,5 +24,5 @@ Placement ReadPlacement(const plm::IniFile& file);
 // Lower bounds first, then the screen's upper bounds, each in a fixed order (a screen smaller
 // than the minimum size can give negative results, as the order implies).
 Placement ClampPlacement(Placement p, int screenWidth, int screenHeight);
-// Writes all six values; throws plm::FileError.
+// Writes all six values, unless the file holds them already; throws plm::FileError.
 void WritePlacement(const std::string& path, const Placement& p);

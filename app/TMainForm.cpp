@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -176,6 +177,9 @@ void TMainForm::CreateMenu() {
         add(tr("ホイールは透明度(&T)"), QKeySequence(Qt::CTRL | Qt::Key_T));
     wheelSizeAction = add(tr("ホイールは縮尺率(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
     PopupMenu->addSeparator();
+    copyAction = add(tr("コピー(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    pasteAction = add(tr("貼り付け(&P)"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    PopupMenu->addSeparator();
     aboutAction = add(tr("バージョン情報(&A)"), {});
     exitAction = add(tr("終了(&X)"), {});
 
@@ -193,6 +197,15 @@ void TMainForm::CreateMenu() {
     connect(redoAction, &QAction::triggered, this, [this] { canvas_->mRedoClick(); });
     connect(wheelOpacityAction, &QAction::triggered, this, [this] { canvas_->mTransparentClick(); });
     connect(wheelSizeAction, &QAction::triggered, this, [this] { canvas_->mSizeClick(); });
+    connect(copyAction, &QAction::triggered, this, [this] { CopyPicture(); });
+    connect(pasteAction, &QAction::triggered, this, [this] { PastePicture(); });
+    // The menu shows 貼り付け disabled while the clipboard holds no picture, looked at as it
+    // opens. Ctrl+V works whatever the item last showed, and looks at the clipboard itself: a
+    // window system may tell of a new clipboard only as the keys arrive (Wayland gives it with
+    // the keyboard focus).
+    connect(PopupMenu, &QMenu::aboutToShow, this,
+            [this] { pasteAction->setEnabled(ClipboardHasPicture()); });
+    connect(PopupMenu, &QMenu::aboutToHide, this, [this] { pasteAction->setEnabled(true); });
     connect(aboutAction, &QAction::triggered, this, [this] { mAboutClick(); });
     // Through closeEvent, like the window's close box: the same question guards both.
     connect(exitAction, &QAction::triggered, this, [this] { close(); });
@@ -211,7 +224,8 @@ void TMainForm::SetWindows(TToolForm* toolForm, TFormAbout* formAbout,
 }
 
 void TMainForm::SetCaption() {
-    setWindowTitle(ApplicationTitle() + QStringLiteral(" - ") + ShownPath(FileName));
+    setWindowTitle(ApplicationTitle() + QStringLiteral(" - ") +
+                   (fromClipboard_ ? tr("(クリップボード)") : ShownPath(FileName)));
 }
 
 void TMainForm::SetMessage(const QString& text) {

@@ -62,6 +62,17 @@ public:
     void SavePicture(const QString& path);
     // The first local file among urls; the rest are ignored.
     void OpenDroppedFiles(const QList<QUrl>& urls);
+    // The clipboard's picture opened as a new picture, as a dropped file is: the save question
+    // first, then the size rule; it is named by no file, so a save asks for a name. Nothing
+    // happens when the clipboard holds no picture.
+    void PastePicture();
+    // The picture on screen, with its strokes, onto the clipboard: as an image, and as PNG data
+    // for programs that take files. Nothing happens before a picture is opened.
+    void CopyPicture();
+    // The clipboard holds something that may be a picture (a format named as one).
+    static bool ClipboardHasPicture();
+    // The picture on screen came from the clipboard: it is named by no file.
+    bool PictureFromClipboard() const { return fromClipboard_; }
     // Decodes into Picture; on failure shows the message and leaves Picture as it was. A
     // picture over the memory budget is refused before it is decoded, with its own message.
     bool LoadPictureFile(const std::string& path);
@@ -101,6 +112,8 @@ public:
     QAction* redoAction = nullptr;
     QAction* wheelOpacityAction = nullptr;  // the wheel changes the opacity
     QAction* wheelSizeAction = nullptr;     // the wheel changes the stamp size
+    QAction* copyAction = nullptr;
+    QAction* pasteAction = nullptr;         // shown disabled while the clipboard holds no picture
     QAction* aboutAction = nullptr;
     QAction* exitAction = nullptr;
 
@@ -123,9 +136,20 @@ private:
     // The client area takes w×h as far as the screen's available area allows.
     void TakePictureSize(int w, int h);
     void SetCaption();
-    // Decodes path and shows it in place of the picture on screen, asking nothing; false,
+    // Where a picture is opened from: a file (its bytes), or the clipboard.
+    struct PictureSource {
+        std::string path;  // empty for the clipboard
+        bool clipboard = false;
+    };
+    // The open of a file, a drop and a paste: the save question, then the picture replaced.
+    void OpenPictureFrom(const PictureSource& source);
+    // Decodes source and shows it in place of the picture on screen, asking nothing; false,
     // with the reason shown, when the file is missing or cannot be opened.
-    bool ReplacePicture(const std::string& path);
+    bool ReplacePicture(const PictureSource& source);
+    // The clipboard's picture into Picture, as LoadPictureFile does for a file.
+    bool LoadClipboardPicture();
+    // The dialogs start where the picture on screen is.
+    void DialogsFollowPicture();
     // Offers to save unsaved changes; false when the command is to be abandoned: Cancel, Yes
     // with the save dialog cancelled, or a failed save (reported here).
     bool AskSave();
@@ -159,6 +183,7 @@ private:
     std::optional<ReducedOriginal> reducedOriginal_;
     bool shown_ = false;
     bool terminated_ = false;
+    bool fromClipboard_ = false;  // the picture on screen was pasted
     // The palette was hidden because the main window was minimised.
     bool paletteWithdrawn_ = false;
     // The user let the work as it stands go (a logout's question): the close that follows

@@ -731,6 +731,18 @@ Replacing it reduces it to %2, and the original size cannot be restored.</transl
         <translation>Wheel changes &amp;stamp size</translation>
     </message>
     <message>
+        <source>コピー(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>貼り付け(&amp;P)</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>(クリップボード)</source>
+        <translation>(Clipboard)</translation>
+    </message>
+    <message>
         <source>バージョン情報(&amp;A)</source>
         <translation>&amp;About</translation>
     </message>

@@ -38,6 +38,13 @@ PictureDialogs::PictureDialogs() {
     save_.IsSave = true;
 }
 
+void PictureDialogs::PictureOnScreen(const QString& path) {
+    open_.FileName = path;
+    // With its extension: whatever filter was chosen last keeps it, so confirming saves over
+    // the picture in its own format.
+    save_.FileName = path;
+}
+
 std::optional<QString> PictureDialogs::ChooseOpen(plm::Prompts& prompts, QWidget* parent) {
     if (!prompts.RunFileDialog(parent, open_)) return std::nullopt;
     return open_.FileName;

@@ -27,6 +27,12 @@ public:
         plm::Prompts& prompts, QWidget* parent, QWidget* questionParent,
         const std::function<QString(const QString& path)>& replaceNote = {});
 
+    // The picture on screen is now the file at path (as it can be typed), or is named by no
+    // file (empty): both dialogs start in its folder, the save dialog proposing its name, so
+    // that confirming saves over it (after the replace question) in the same format; a picture
+    // of no file gives neither a folder nor a name.
+    void PictureOnScreen(const QString& path);
+
     // The dialog starts at this file next time.
     void StartOpenAt(const QString& path) { open_.FileName = path; }
     void StartSaveAt(const QString& path) { save_.FileName = path; }

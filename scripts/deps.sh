@@ -22,6 +22,7 @@ test_packages=(
   weston qt6-wayland
   acl attr
   openbox
+  xclip wl-clipboard
 )
 
 case $profile in

@@ -8,12 +8,17 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
-#include <QSettings>
-#include <QUrl>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <algorithm>
 #include <optional>
 
 #include <linux/magic.h>
@@ -113,19 +118,50 @@ bool GoodStartFolder(const QString& folder) {
     return !folder.isEmpty() && QFileInfo(folder).isDir() && !IsKernelFolder(folder);
 }
 
+// The dates of the detail view in the interface's language (the default locale), where Qt's
+// model writes them in the system's.
+class LocaleDates final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == 3) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                return QLocale().toString(files->lastModified(mapToSource(index)),
+                                          QLocale::ShortFormat);
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// The detail view's columns as wide as their texts (headings and entries), measured each time
+// a folder has been listed; the user may still widen them.
+void FitColumns(QFileDialog& box) {
+    auto* view = box.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = box.findChild<QFileSystemModel*>();
+    if (!view || !files) return;
+    const auto fit = [view] {
+        for (int column = 1; column < view->model()->columnCount(view->rootIndex()); ++column) {
+            const int wanted = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
+                                        view->header()->sectionSizeHint(column));
+            if (view->columnWidth(column) < wanted) view->setColumnWidth(column, wanted);
+        }
+    };
+    fit();
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, view, fit, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 QString DialogStartFolder(const QString& fileName) {
     if (!fileName.isEmpty()) {
         const QString folder = QFileInfo(fileName).absolutePath();
         if (GoodStartFolder(folder)) return folder;
-        return QDir::homePath();
     }
-    // No name yet: where Qt's dialogs were last (Qt keeps that across runs, in its own
-    // settings), else the home folder.
-    const QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
-    const QUrl last = qt.value(QStringLiteral("FileDialog/lastVisited")).toUrl();
-    if (last.isLocalFile() && GoodStartFolder(last.toLocalFile())) return last.toLocalFile();
+    // No picture's folder: the user's Pictures folder (XDG_PICTURES_DIR), when there is one,
+    // else the home folder.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (GoodStartFolder(pictures) && QDir(pictures) != QDir::home()) return pictures;
     return QDir::homePath();
 }
 
@@ -213,6 +249,9 @@ bool QtPrompts::RunFileDialog(QWidget* parent, FileDialog& dialog) {
     if (filterBox && filterBox->count() == labels.size()) {
         for (int i = 0; i < labels.size(); ++i) filterBox->setItemText(i, labels[i]);
     }
+    // Parented by the dialog, which uses it until it is gone.
+    box.setProxyModel(new LocaleDates(&box));
+    FitColumns(box);
     auto* nameEdit = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     std::optional<KeepTypedName> keepName;
     if (dialog.IsSave && filterBox && nameEdit) keepName.emplace(box, *filterBox, *nameEdit);

@@ -60,10 +60,10 @@ private:
 };
 
 // The folder a file dialog starts in for a file name: the name's folder when it exists and
-// is an ordinary one, else the home folder; for no name, the folder Qt's dialogs showed last
-// (in this run or an earlier one) if it is an ordinary one, else the home folder. A folder of the kernel's own file systems (/proc,
-// /sys, /dev and the like) is never one to start in: its files are not pictures, and some of
-// them block whoever reads them.
+// is an ordinary one, else the user's Pictures folder (XDG_PICTURES_DIR) when it exists and
+// is not the home folder itself, else the home folder. A folder of the kernel's own file
+// systems (/proc, /sys, /dev and the like) is never one to start in: its files are not
+// pictures, and some of them block whoever reads them.
 QString DialogStartFolder(const QString& fileName);
 
 }  // namespace plm

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -71,6 +75,31 @@ TEST(PlacementFile, WriteThenReadKeepsAllSixValues) {
     EXPECT_EQ(p.H, 480);
     EXPECT_EQ(p.ToolX, 30);
     EXPECT_EQ(p.ToolY, 40);
+    std::filesystem::remove_all(dir);
+}
+
+// Places as the file holds them already are not written again (the same file stays, not a
+// new one renamed over it): writing waits for the disk, and the program ends meanwhile. A
+// changed value is written.
+TEST(PlacementFile, UnchangedPlacesAreNotWrittenAgain) {
+    const auto dir = std::filesystem::temp_directory_path() / ("porumera-unchanged-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "plm.cfg").string();
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    // As a user may have written it: other spacing, LF line ends.
+    {
+        std::ofstream f(path);
+        f << "[MainWindow]\nX = 10\nY=20\nW=640\nH=480\n[ToolBox]\nX=30\nY=40\n";
+    }
+    const auto first = inode();
+    WritePlacement(path, {10, 20, 640, 480, 30, 40});
+    EXPECT_EQ(inode(), first);
+    WritePlacement(path, {10, 20, 640, 480, 31, 40});
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(ReadPlacement(plm::IniFile::Load(path)).ToolX, 31);
     std::filesystem::remove_all(dir);
 }
 

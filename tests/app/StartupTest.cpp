@@ -146,7 +146,8 @@ TEST_F(StartUp, MenuHasTheCaptionsInOrder) {
     QStringList captions;
     for (QAction* a : main->PopupMenu->actions()) captions << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(captions, (QStringList{"元に戻す(&U)", "やり直し(&R)", "-", "ホイールは透明度(&T)",
-                                     "ホイールは縮尺率(&S)", "-", "バージョン情報(&A)", "終了(&X)"}));
+                                     "ホイールは縮尺率(&S)", "-", "コピー(&C)", "貼り付け(&P)", "-",
+                                     "バージョン情報(&A)", "終了(&X)"}));
     main->wheelOpacityAction->trigger();
     EXPECT_TRUE(main->wheelOpacityAction->isChecked());
     EXPECT_FALSE(main->wheelSizeAction->isChecked());

@@ -22,8 +22,14 @@
 #include <QPointer>
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLocale>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -266,33 +272,116 @@ TEST_F(RealDialogs, ReplacingAFileAsksOnceAndNoShowsTheDialogAgain) {
     }
 }
 
-// A name in a folder of the kernel's own file systems (a failed save there, say) starts the
-// dialog in the home folder; an ordinary folder, in that folder.
-TEST_F(RealDialogs, NeverStartsInTheKernelsFolders) {
+// The user's Pictures folder as XDG_PICTURES_DIR names it (user-dirs.dirs in XDG_CONFIG_HOME),
+// for the time of a test.
+class PicturesFolder {
+public:
+    explicit PicturesFolder(const std::string& folder) : oldConfig_(qgetenv("XDG_CONFIG_HOME")) {
+        QFile dirs(QString::fromStdString(config_.File("user-dirs.dirs")));
+        EXPECT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write(("XDG_PICTURES_DIR=\"" + folder + "\"\n").c_str());
+        dirs.close();
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.Path().string()));
+    }
+    ~PicturesFolder() {
+        if (oldConfig_.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", oldConfig_);
+        }
+    }
+
+private:
+    testsupport::TempDir config_{"plm-config"};
+    QByteArray oldConfig_;
+};
+
+// Where each of the palette's dialogs starts: in the folder of the picture on
+// screen, the save dialog proposing its name; with no picture of
+// a file (none yet, or a pasted one), in the Pictures folder, or the home folder when there is
+// none; a name in a folder of the kernel's own file systems (a failed save there, say) or in
+// one that has gone, likewise.
+TEST_F(RealDialogs, StartWhereThePictureIs) {
+    const QString pictures = InDir("Pictures");
+    ASSERT_TRUE(QDir().mkdir(pictures));
+    const QString inDir = QString::fromStdString(dir.Path().string());
     const struct {
-        QString fileName;
-        QString folder;
+        const char* pictureFolder;  // XDG_PICTURES_DIR
+        QString onScreen;           // the picture on screen's file
+        QString folder;             // where both dialogs start
+        QString proposed;           // the save dialog's name field
     } cases[] = {
-        {QStringLiteral("/proc/x.jpg"), QDir::homePath()},
-        {QStringLiteral("/proc/self/x.jpg"), QDir::homePath()},
-        {QStringLiteral("/sys/x.jpg"), QDir::homePath()},
-        {QStringLiteral("/dev/x.jpg"), QDir::homePath()},
-        {QStringLiteral("/dev/pts/x.jpg"), QDir::homePath()},
-        {InDir("missing/x.jpg"), QDir::homePath()},
-        {InDir("x.jpg"), QString::fromStdString(dir.Path().string())},
+        {"Pictures", InDir("a.jpg"), inDir, "a.jpg"},
+        {"Pictures", InDir("d.png"), inDir, "d.png"},
+        {"Pictures", QString(), pictures, ""},
+        {"missing", QString(), QDir::homePath(), ""},
+        {"Pictures", QStringLiteral("/proc/self/x.jpg"), pictures, "x.jpg"},
+        {"Pictures", QStringLiteral("/sys/x.png"), pictures, "x.png"},
+        {"missing", QStringLiteral("/dev/pts/x.bmp"), QDir::homePath(), "x.bmp"},
+        {"Pictures", InDir("gone/x.jpg"), pictures, "x.jpg"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fileName.toStdString());
-        plm::FileDialog d = form.Dialogs().Save();
-        d.FileName = c.fileName;
-        QString folder;
+        SCOPED_TRACE(c.onScreen.toStdString() + " with Pictures " + c.pictureFolder);
+        const PicturesFolder xdg(dir.File(c.pictureFolder));
+        form.Dialogs().PictureOnScreen(c.onScreen);
+        QString openFolder, saveFolder, name;
         WhenDialogUp([&](const DialogParts& p) {
-            folder = p.dialog->directory().absolutePath();
+            openFolder = p.dialog->directory().absolutePath();
             p.dialog->reject();
         });
-        EXPECT_FALSE(prompts.RunFileDialog(nullptr, d));
-        EXPECT_EQ(folder, c.folder);
+        EXPECT_FALSE(form.Dialogs().ChooseOpen(prompts, nullptr));
+        WhenDialogUp([&](const DialogParts& p) {
+            saveFolder = p.dialog->directory().absolutePath();
+            if (p.name) name = p.name->text();
+            p.dialog->reject();
+        });
+        EXPECT_FALSE(form.RunSaveDialog());
+        EXPECT_EQ(openFolder, c.folder);
+        EXPECT_EQ(saveFolder, c.folder);
+        EXPECT_EQ(name, c.proposed);
     }
+}
+
+// The detail view: dates as the interface's language writes them (Japanese here, whatever the
+// system's locale), and every column as wide as its heading and its entries.
+TEST_F(RealDialogs, DetailColumnsFitAndDatesFollowTheInterface) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    QFile file(InDir("a.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
+    file.close();
+    form.Dialogs().StartOpenAt(InDir("a.jpg"));
+    QString date;
+    QStringList narrow;
+    WhenDialogUp([&](const DialogParts& p) {
+        auto* detail = p.dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton"));
+        auto* tree = p.dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(detail && tree);
+        QTest::mouseClick(detail, Qt::LeftButton);
+        QAbstractItemModel* model = tree->model();
+        (void)QTest::qWaitFor([&] { return model->rowCount(tree->rootIndex()) == 4; }, 5000);
+        QApplication::processEvents();
+        const QFontMetrics fm(tree->font());
+        const QFontMetrics headFm(tree->header()->font());
+        for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r) {
+            const QModelIndex name = model->index(r, 0, tree->rootIndex());
+            if (name.data().toString() == QStringLiteral("a.jpg")) date = model->index(r, 3, tree->rootIndex()).data().toString();
+            for (int col = 1; col < 4; ++col) {
+                const QString text = model->index(r, col, tree->rootIndex()).data().toString();
+                if (fm.horizontalAdvance(text) > tree->columnWidth(col)) narrow << text;
+            }
+        }
+        for (int col = 0; col < 4; ++col) {
+            const QString head = model->headerData(col, Qt::Horizontal).toString();
+            if (headFm.horizontalAdvance(head) > tree->columnWidth(col)) narrow << head;
+        }
+        p.dialog->reject();
+    });
+    EXPECT_FALSE(form.Dialogs().ChooseOpen(prompts, nullptr));
+    QLocale::setDefault(before);
+    EXPECT_EQ(date, QStringLiteral("2024/03/05 14:07"));
+    EXPECT_TRUE(narrow.isEmpty()) << narrow.join(QStringLiteral(" | ")).toStdString();
 }
 
 // A folder holding a named pipe, a socket and a file whose name says nothing of its type lists

@@ -1,0 +1,225 @@
+// The clipboard between the program and another one (xclip), through the X server: a PNG put
+// there by xclip is pasted with Ctrl+V after the save question, reduced by the size rule, and
+// the picture with a stroke copied with Ctrl+C is read back by xclip, pixels exact. A text on
+// the clipboard pastes nothing. The PNG files are made and read by ImageMagick. Natively on
+// Wayland, under weston (its X11 back end on Xvfb gives it a keyboard and a screen to read),
+// wl-paste reads the picture copied with Ctrl+C.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "tests/e2e/E2e.h"
+
+namespace {
+
+using e2e::Win;
+namespace pal = e2e::pal;
+
+// Runs a shell command on the test's display; its exit status.
+int Shell(const e2e::XServer& x, const std::string& command) {
+    return std::system(("export DISPLAY=" + x.DisplayName() + "; " + command).c_str());
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The picture as 8-bit RGB bytes, row by row.
+std::string Rgb(const plm::Surface& s) {
+    std::string out;
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x) {
+            const uint32_t p = s.Pixel(x, y);
+            out += {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+        }
+    return out;
+}
+
+plm::Surface FromRgb(const std::string& rgb, int w, int h) {
+    plm::Surface s(w, h);
+    if (rgb.size() != static_cast<std::size_t>(w) * h * 3) return s;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (y * w + x);
+            s.SetPixel(x, y, (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
+        }
+    return s;
+}
+
+// xclip's background process takes the clipboard a moment after the command returns: waits
+// until the clipboard offers the type.
+bool Offers(e2e::XServer& x, const std::string& folder, const std::string& type) {
+    const std::string targets = folder + "/targets.txt";
+    return x.WaitUntil([&] {
+        return Shell(x, "xclip -selection clipboard -t TARGETS -o >" + targets + " 2>/dev/null") ==
+                   0 &&
+               ReadAll(targets).find(type) != std::string::npos;
+    });
+}
+
+void Ctrl(e2e::XServer& x, const Win& main, const std::string& key) {
+    x.SetFocus(main.id);
+    ASSERT_TRUE(x.WaitFocus(main));
+    x.Key("ctrl+" + key);
+}
+
+TEST(Clipboard, PasteFromAndCopyToAnotherProgram) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    folder.WritePlacement(0, 0, 480, 320, 1240, 600);
+    const plm::Surface picture = e2e::TestPicture(200, 150, 5);
+    folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
+    const std::string title = "ぽるめら - " + folder.Path("pic.bmp");
+    e2e::Session s(x, folder, {folder.Path("pic.bmp")}, title);
+
+    // A text on the clipboard: Ctrl+V changes nothing.
+    ASSERT_EQ(Shell(x, "printf 'テキスト' | xclip -selection clipboard"), 0);
+    ASSERT_TRUE(Offers(x, folder.Dir(), "UTF8_STRING"));
+    Ctrl(x, s.main, "v");
+    EXPECT_TRUE(x.WaitAnswered(s.main));
+    EXPECT_TRUE(x.Find(title).has_value()) << x.WindowList();
+    x.WaitShows(s.main.x, s.main.y, picture, "text pasted");
+
+    // A stroke, then a 1500×600 PNG from xclip: the question first (No), then the picture
+    // reduced to 1200×480, target x taking source x · 1500 div 1200.
+    x.Click(s.palette.x + pal::CellX(0), s.palette.y + pal::kCellY);
+    x.Click(s.main.x + 100, s.main.y + 75);
+    EXPECT_TRUE(x.WaitUntil([&] { return !(x.Grab(s.main.x, s.main.y, 200, 150) == picture); }));
+    const plm::Surface big = e2e::TestPicture(1500, 600, 9);
+    folder.WriteFile("big.rgb", Rgb(big));
+    ASSERT_EQ(Shell(x, "convert -size 1500x600 -depth 8 rgb:" + folder.Path("big.rgb") + " " +
+                           folder.Path("big.png")),
+              0);
+    ASSERT_EQ(Shell(x, "xclip -selection clipboard -t image/png -i " + folder.Path("big.png")), 0);
+    ASSERT_TRUE(Offers(x, folder.Dir(), "image/png"));
+    Ctrl(x, s.main, "v");
+    const Win question = x.WaitWindow("確認");
+    x.SetFocus(question.id);
+    ASSERT_TRUE(x.WaitFocus(question));
+    x.Key("n");
+    const Win pasted = x.WaitWindow("ぽるめら - (クリップボード)");
+    plm::Surface reduced(1200, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x2 = 0; x2 < 1200; ++x2)
+            reduced.SetPixel(x2, y, big.Pixel(x2 * 1500 / 1200, y * 600 / 480));
+    x.WaitShows(pasted.x, pasted.y, reduced, "pasted picture");
+
+    // A stroke on it, Ctrl+C: xclip offers it as PNG, and reads the pixels on the screen.
+    x.Click(pasted.x + 300, pasted.y + 200);
+    EXPECT_TRUE(x.WaitUntil([&] { return !(x.Grab(pasted.x, pasted.y, 1200, 480) == reduced); }));
+    EXPECT_TRUE(x.WaitAnswered(pasted));
+    const plm::Surface stroked = x.Grab(pasted.x, pasted.y, 1200, 480);
+    Ctrl(x, pasted, "c");
+    EXPECT_TRUE(x.WaitAnswered(pasted));
+    EXPECT_TRUE(Offers(x, folder.Dir(), "image/png")) << folder.ReadFile("targets.txt");
+    ASSERT_EQ(Shell(x, "xclip -selection clipboard -t image/png -o >" + folder.Path("copy.png")),
+              0);
+    ASSERT_EQ(
+        Shell(x, "convert " + folder.Path("copy.png") + " -depth 8 rgb:" + folder.Path("copy.rgb")),
+        0);
+    EXPECT_TRUE(e2e::SamePixels(stroked, FromRgb(folder.ReadFile("copy.rgb"), 1200, 480)));
+
+    // The pasted picture is named by no file: the exit's save question asks for a name.
+    x.ContextMenuItem(pasted, 'x');
+    const Win ask = x.WaitWindow("確認");
+    x.SetFocus(ask.id);
+    ASSERT_TRUE(x.WaitFocus(ask));
+    x.Key("y");
+    const Win dialog = x.WaitWindow("画像ファイルを保存する");
+    x.SetFocus(dialog.id);
+    ASSERT_TRUE(x.WaitFocus(dialog));
+    x.Key("Escape");
+    EXPECT_TRUE(x.WaitGone("画像ファイルを保存する"));
+    EXPECT_TRUE(s.app.Running());
+    EXPECT_EQ(folder.ReadFile("pic.bmp"), e2e::EncodeBmp24(picture));
+    EXPECT_EQ(s.Exit(), 0);
+}
+
+// Where the picture's top left stands on the screen, if it is shown whole.
+std::optional<std::pair<int, int>> FindOnScreen(const plm::Surface& screen,
+                                                const plm::Surface& picture) {
+    for (int y = 0; y + picture.Height() <= screen.Height(); ++y)
+        for (int x = 0; x + picture.Width() <= screen.Width(); ++x) {
+            if (screen.Pixel(x, y) != picture.Pixel(0, 0)) continue;
+            bool all = true;
+            for (int py = 0; all && py < picture.Height(); ++py)
+                for (int px = 0; all && px < picture.Width(); ++px)
+                    all = screen.Pixel(x + px, y + py) == picture.Pixel(px, py);
+            if (all) return std::pair{x, y};
+        }
+    return std::nullopt;
+}
+
+// A process of the journey's, ended with it.
+struct Child {
+    pid_t pid = -1;
+    ~Child() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+TEST(Clipboard, NativeWaylandCopyReadByWlPaste) {
+    e2e::XServer x;
+    e2e::ProgramFolder folder;
+    const plm::Surface picture = e2e::TestPicture(200, 150, 5);
+    folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
+    const std::string runtime = folder.Path("run");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    const std::vector<std::string> wayland = {"XDG_RUNTIME_DIR=" + runtime,
+                                              "WAYLAND_DISPLAY=plm-wl"};
+    Child weston{e2e::Spawn({"weston", "--backend=x11-backend.so", "--use-pixman",
+                             "--socket=plm-wl", "--idle-time=0", "--width=1280", "--height=800"},
+                            {"DISPLAY=" + x.DisplayName(), "XDG_RUNTIME_DIR=" + runtime},
+                            {"WAYLAND_DISPLAY"}, folder.Path("weston.log"))};
+    struct stat st {};
+    ASSERT_TRUE(x.WaitUntil([&] { return ::stat((runtime + "/plm-wl").c_str(), &st) == 0; }))
+        << folder.ReadFile("weston.log");
+    std::vector<std::string> env = wayland;
+    env.push_back("QT_QPA_PLATFORM=wayland");
+    Child app{e2e::Spawn({folder.Executable(), folder.Path("pic.bmp")}, env, {"DISPLAY"},
+                         folder.Path("app.log"))};
+    // What weston shows of the program, read from its window on Xvfb.
+    std::optional<std::pair<int, int>> at;
+    ASSERT_TRUE(x.WaitUntil([&] {
+        return (at = FindOnScreen(x.Grab(0, 0, 1280, 800), picture)).has_value();
+    })) << x.Screenshot("wayland-start")
+        << folder.ReadFile("app.log");
+    const std::string shell =
+        "export XDG_RUNTIME_DIR=" + runtime + " WAYLAND_DISPLAY=plm-wl; unset DISPLAY; ";
+    // The keyboard goes to the main window: a click on the picture (no tool chosen: no stroke).
+    const auto focusMain = [&] {
+        x.Click(at->first + 5, at->second + 5);
+        x.Sync();
+    };
+
+    // Ctrl+C: wl-paste reads the picture on screen as PNG.
+    focusMain();
+    x.Key("ctrl+c");
+    const std::string types = folder.Path("types.txt");
+    EXPECT_TRUE(x.WaitUntil([&] {
+        return Shell(x, shell + "timeout 5 wl-paste -l >" + types + " 2>/dev/null") == 0 &&
+               ReadAll(types).find("image/png") != std::string::npos;
+    })) << ReadAll(types);
+    ASSERT_EQ(Shell(x, shell + "timeout 5 wl-paste -t image/png >" + folder.Path("copy.png")), 0);
+    ASSERT_EQ(
+        Shell(x, "convert " + folder.Path("copy.png") + " -depth 8 rgb:" + folder.Path("copy.rgb")),
+        0);
+    EXPECT_TRUE(e2e::SamePixels(picture, FromRgb(folder.ReadFile("copy.rgb"), 200, 150)));
+
+    // FIXME: the other way, wl-copy then the menu's 貼り付け, worked in some runs of this
+    // journey but not in all: weston's desktop shell here starts terminals of its own that take
+    // the keyboard. The X11 journey above covers pasting from another program.
+}
+
+}  // namespace
