@@ -1,6 +1,7 @@
 #include "palette/PictureDialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -40,9 +41,11 @@ PictureDialogs::PictureDialogs() {
 
 void PictureDialogs::PictureOnScreen(const QString& path) {
     open_.FileName = path;
-    // With its extension: whatever filter was chosen last keeps it, so confirming saves over
-    // the picture in its own format.
-    save_.FileName = path;
+    // Its base name only: the filter chosen adds its extension, so the proposal never becomes
+    // "photo.png.jpg" under the JPEG filter.
+    const QFileInfo picture(path);
+    save_.FileName =
+        path.isEmpty() ? QString() : picture.dir().filePath(picture.completeBaseName());
 }
 
 std::optional<QString> PictureDialogs::ChooseOpen(plm::Prompts& prompts, QWidget* parent) {

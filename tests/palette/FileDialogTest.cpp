@@ -297,7 +297,7 @@ private:
 };
 
 // Where each of the palette's dialogs starts: in the folder of the picture on
-// screen, the save dialog proposing its name; with no picture of
+// screen, the save dialog proposing its base name (the filter chosen adds the extension); with no picture of
 // a file (none yet, or a pasted one), in the Pictures folder, or the home folder when there is
 // none; a name in a folder of the kernel's own file systems (a failed save there, say) or in
 // one that has gone, likewise.
@@ -311,14 +311,14 @@ TEST_F(RealDialogs, StartWhereThePictureIs) {
         QString folder;             // where both dialogs start
         QString proposed;           // the save dialog's name field
     } cases[] = {
-        {"Pictures", InDir("a.jpg"), inDir, "a.jpg"},
-        {"Pictures", InDir("d.png"), inDir, "d.png"},
+        {"Pictures", InDir("a.jpg"), inDir, "a"},
+        {"Pictures", InDir("d.png"), inDir, "d"},
         {"Pictures", QString(), pictures, ""},
         {"missing", QString(), QDir::homePath(), ""},
-        {"Pictures", QStringLiteral("/proc/self/x.jpg"), pictures, "x.jpg"},
-        {"Pictures", QStringLiteral("/sys/x.png"), pictures, "x.png"},
-        {"missing", QStringLiteral("/dev/pts/x.bmp"), QDir::homePath(), "x.bmp"},
-        {"Pictures", InDir("gone/x.jpg"), pictures, "x.jpg"},
+        {"Pictures", QStringLiteral("/proc/self/x.jpg"), pictures, "x"},
+        {"Pictures", QStringLiteral("/sys/x.png"), pictures, "x"},
+        {"missing", QStringLiteral("/dev/pts/x.bmp"), QDir::homePath(), "x"},
+        {"Pictures", InDir("gone/x.jpg"), pictures, "x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.onScreen.toStdString() + " with Pictures " + c.pictureFolder);
