@@ -51,6 +51,7 @@ bool TMainForm::SaveAnimation(const QString& path, AnimationFormat format) {
     std::thread worker([&] {
         try {
             WriteAnimation(file, format, frames, [&](int d, int t) {
+                if (AnimationStepHook) AnimationStepHook();
                 done = d;
                 total = t;
                 return !cancel.load();
@@ -85,8 +86,10 @@ bool TMainForm::SaveAnimation(const QString& path, AnimationFormat format) {
         progress.setAutoReset(false);
         progress.setValue(0);
         QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { cancel = true; });
-        QObject::connect(&poll, &QTimer::timeout, &progress,
-                         [&] { progress.setValue(done * 100 / std::max(1, total.load())); });
+        QObject::connect(&poll, &QTimer::timeout, &progress, [&] {
+            if (progress.wasCanceled()) cancel = true;
+            progress.setValue(done * 100 / std::max(1, total.load()));
+        });
         progress.show();
         loop.exec();
     }

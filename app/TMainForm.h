@@ -86,6 +86,9 @@ public:
     std::optional<AnimationFormat> ChosenAnimation() const;
     // How long an animation save runs before its progress shows.
     int AnimationProgressDelayMs = 500;
+    // Called on the saving thread at each step of an animation save, before the step is shown
+    // (tests hold the save there).
+    std::function<void()> AnimationStepHook;
     // Writes the current picture; throws plm::FileError.
     void WritePictureFile(const QString& path);
     // What the save's replace question adds for the file at path: when it is the file the
