@@ -2,9 +2,10 @@
 // those 8 frames alone, already drawn (the floor: what the encoder itself costs). BM_Save is
 // the whole save as the program runs it off the GUI thread: the scene taken (the picture and
 // pattern copies), every frame drawn from the stroke record, encoded, and written through the
-// atomic writer. BM_EncodeOnly gives the encoder the drawn frames. BM_Ratio runs both in turn
-// within each run and gives the median ratio save / encode, pinned to one CPU (/1, the
-// drawing and the encoder's threads share it) and unpinned (/0), side by side.
+// atomic writer; encoding alone gives the encoder the frames already drawn. BM_Ratio runs both
+// in turn within each run and gives the median ratio save / encode (and each time), pinned to
+// one CPU (pinned:1; the drawing and libimagequant's OpenMP threads share it) and unpinned
+// (pinned:0), side by side.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
@@ -142,16 +143,6 @@ private:
 
 AnimationFormat FormatOf(const benchmark::State& state) { return static_cast<AnimationFormat>(state.range(0)); }
 
-void BM_EncodeOnly(benchmark::State& state) {
-    const Drawn& d = DrawnFrames();
-    for (auto _ : state) state.SetIterationTime(EncodeOnly(FormatOf(state), d.frames, d.moving));
-}
-
-void BM_Save(benchmark::State& state) {
-    TheScene();
-    for (auto _ : state) state.SetIterationTime(Save(FormatOf(state)));
-}
-
 void BM_Ratio(benchmark::State& state) {
     const Drawn& d = DrawnFrames();
     const Pinning pinning(state.range(1) != 0);
@@ -174,14 +165,12 @@ void BM_Ratio(benchmark::State& state) {
 }
 
 // Formats: 0 WebP, 1 APNG, 2 GIF.
-BENCHMARK(BM_EncodeOnly)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Save)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ratio)
     ->ArgsProduct({{0, 1, 2}, {1, 0}})
     ->ArgNames({"format", "pinned"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(3);
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 
 #include "canvas/DrawToolFrame.h"
@@ -102,9 +104,11 @@ TEST_F(AnimationCommand, ALongSaveShowsItsProgressAndCancelWritesNothing) {
     AnimatedStroke(60, 60);
     main->AnimationProgressDelayMs = 0;
     std::atomic<bool> release{false};
-    // The save is held at its first step until the test has seen the dialog.
+    // The save is held at its first step until the test has seen the dialog (or, should it
+    // never come, a while, so that the failure shows rather than a hang).
     main->AnimationStepHook = [&] {
-        while (!release) std::this_thread::yield();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!release && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
     };
     QString label;
     bool modal = false;

@@ -39,6 +39,7 @@ struct FormatCase {
     AnimationFormat format;
     const char* name;  // as PIL calls it
     const char* file;
+    friend void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AnimationFile : public ::testing::TestWithParam<FormatCase> {
