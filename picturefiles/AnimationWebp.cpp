@@ -27,17 +27,20 @@ std::vector<uint8_t> EncodeWebpAnimation(const AnimationFrames& frames, Steps& s
     options.anim_params.loop_count = 0;  // for ever
     options.anim_params.bgcolor = 0xFFFFFFFFu;
     options.allow_mixed = 0;
+    // Only the first frame whole: the later ones are encoded once each, as what changed,
+    // rather than also as whole frames to choose from.
+    options.kmin = 2 * AnimationFrameCount;
+    options.kmax = 4 * AnimationFrameCount;
     const std::unique_ptr<WebPAnimEncoder, EncoderDelete> encoder(
         WebPAnimEncoderNew(frames.width, frames.height, &options));
     if (!encoder) throw plm::PlatformError("WebP: no animation encoder");
 
     WebPConfig config;
     if (!WebPConfigInit(&config)) throw plm::PlatformError("WebP: version mismatch");
-    // Lossless: every frame decodes to exactly the pixels drawn. Effort 1 of 6: the higher
-    // efforts take several times as long for a few per cent of size.
-    config.lossless = 1;
-    config.method = 1;
-    config.quality = 50;
+    // Lossless: every frame decodes to exactly the pixels drawn. The fastest preset: on a
+    // camera-like 1800 × 1200 picture 0.26 s a frame against 1.2 s for effort 1 at quality 50,
+    // for a file about a third larger.
+    if (!WebPConfigLosslessPreset(&config, 0)) throw plm::PlatformError("WebP: bad preset");
     config.exact = 1;
     if (!WebPValidateConfig(&config)) throw plm::PlatformError("WebP: bad configuration");
 

@@ -132,7 +132,7 @@ TEST(AnimationWebp, WebpmuxReadsEightFramesOf120MsLooping) {
     testsupport::TempDir dir("anim");
     const std::string path = dir.File("a.webp");
     WriteAnimation(path, AnimationFormat::WebP, TestFrames());
-    const std::string info = testsupport::RunCommand("webpmux -info '" + path + "'");
+    const std::string info = testsupport::RunCommand(std::string(WEBPMUX) + " -info '" + path + "'");
     EXPECT_NE(info.find("Canvas size: 61 x 47"), std::string::npos) << info;
     EXPECT_NE(info.find("Loop Count : 0"), std::string::npos) << info;
     EXPECT_NE(info.find("Number of frames: 8"), std::string::npos) << info;
