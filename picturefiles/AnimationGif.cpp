@@ -6,7 +6,9 @@
 #include <gif_lib.h>
 #include <libimagequant.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
@@ -45,60 +47,76 @@ void RegionRow(liq_color rowOut[], int row, int width, void* user) {
     }
 }
 
-// The nearest palette colour (squared RGB distance, the lowest index on a tie) of each colour
-// met, remembered: a picture repeats its colours, and all frames share most of them.
+// The nearest palette colour of a pixel (squared RGB distance, the lowest index on a tie),
+// searched among the few colours that can be nearest anywhere in the pixel's cell of 8 × 8 × 8
+// values: a colour whose closest point of the cell is farther than some other colour's
+// farthest point never is. Each cell's list is made when first needed. The result is that of
+// searching the whole palette; a photograph's million colours cost what a few thousand would.
 class NearestColour {
 public:
-    explicit NearestColour(const std::array<uint32_t, 256>& palette, int count)
-        : palette_(palette), count_(count), keys_(kSize, kEmpty), values_(kSize) {}
+    NearestColour(const std::array<uint32_t, 256>& palette, int count)
+        : palette_(palette), count_(count), start_(kCells, -1), size_(kCells, 0) {}
 
     uint8_t operator()(uint32_t rgb) {
-        rgb &= 0xFFFFFFu;
-        size_t at = (rgb * 2654435761u) >> (32 - kBits);
-        while (keys_[at] != kEmpty) {
-            if (keys_[at] == rgb) return values_[at];
-            at = (at + 1) & (kSize - 1);
-        }
-        if (used_ * 2 >= kSize) {  // half full: start again rather than probe long chains
-            std::fill(keys_.begin(), keys_.end(), kEmpty);
-            used_ = 0;
-            at = (rgb * 2654435761u) >> (32 - kBits);
-        }
-        const uint8_t v = Search(rgb);
-        keys_[at] = rgb;
-        values_[at] = v;
-        ++used_;
-        return v;
-    }
-
-private:
-    static constexpr int kBits = 20;
-    static constexpr size_t kSize = size_t{1} << kBits;
-    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-
-    uint8_t Search(uint32_t rgb) const {
         const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
-        int best = 0;
-        int bestD = std::numeric_limits<int>::max();
-        for (int k = 0; k < count_; ++k) {
-            const uint32_t p = palette_[k];
-            const int dr = r - static_cast<int>(p >> 16 & 0xFF);
-            const int dg = g - static_cast<int>(p >> 8 & 0xFF);
-            const int db = b - static_cast<int>(p & 0xFF);
-            const int d = dr * dr + dg * dg + db * db;
+        const int cell = (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+        if (start_[cell] < 0) MakeCell(cell);
+        const uint8_t* k = &candidates_[static_cast<size_t>(start_[cell])];
+        int best = k[0];
+        int bestD = Distance(r, g, b, palette_[best]);
+        for (int i = 1; i < size_[cell]; ++i) {
+            const int d = Distance(r, g, b, palette_[k[i]]);
             if (d < bestD) {
                 bestD = d;
-                best = k;
+                best = k[i];
             }
         }
         return static_cast<uint8_t>(best);
     }
 
+private:
+    static constexpr int kCells = 1 << 15;
+
+    static int Distance(int r, int g, int b, uint32_t p) {
+        const int dr = r - static_cast<int>(p >> 16 & 0xFF);
+        const int dg = g - static_cast<int>(p >> 8 & 0xFF);
+        const int db = b - static_cast<int>(p & 0xFF);
+        return dr * dr + dg * dg + db * db;
+    }
+    // Nearest and farthest squared distance along one channel from c to the values lo…lo+7.
+    static void Span(int c, int lo, int& nearest, int& farthest) {
+        const int hi = lo + 7;
+        const int n = c < lo ? lo - c : c > hi ? c - hi : 0;
+        const int f = std::max(std::abs(c - lo), std::abs(c - hi));
+        nearest += n * n;
+        farthest += f * f;
+    }
+
+    void MakeCell(int cell) {
+        const int lo[3] = {(cell >> 10 & 31) << 3, (cell >> 5 & 31) << 3, (cell & 31) << 3};
+        std::array<int, 256> nearest{};
+        int bound = std::numeric_limits<int>::max();
+        for (int k = 0; k < count_; ++k) {
+            const uint32_t p = palette_[k];
+            const int c[3] = {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
+                              static_cast<int>(p & 0xFF)};
+            int n = 0, f = 0;
+            for (int i = 0; i < 3; ++i) Span(c[i], lo[i], n, f);
+            nearest[k] = n;
+            bound = std::min(bound, f);
+        }
+        start_[cell] = static_cast<int>(candidates_.size());
+        for (int k = 0; k < count_; ++k) {
+            if (nearest[k] <= bound) candidates_.push_back(static_cast<uint8_t>(k));
+        }
+        size_[cell] = static_cast<int16_t>(candidates_.size() - static_cast<size_t>(start_[cell]));
+    }
+
     const std::array<uint32_t, 256>& palette_;
     int count_;
-    std::vector<uint32_t> keys_;
-    std::vector<uint8_t> values_;
-    size_t used_ = 0;
+    std::vector<int> start_;
+    std::vector<int16_t> size_;
+    std::vector<uint8_t> candidates_;
 };
 
 int Append(GifFileType* gif, const GifByteType* data, int size) {
@@ -129,6 +147,9 @@ std::vector<uint8_t> EncodeGifAnimation(const AnimationFrames& frames, Steps& st
     // The palette, from the first frame whole and the moving part of the others.
     const std::unique_ptr<liq_attr, AttrDelete> attr(liq_attr_create());
     if (!attr) throw std::bad_alloc();
+    // Speed 8 of 10: on a camera-like 1800 × 1200 picture about a fifth of the default's time
+    // (4), the palette still chosen from every frame.
+    liq_set_speed(attr.get(), 8);
     const std::unique_ptr<liq_histogram, HistogramDelete> histogram(liq_histogram_create(attr.get()));
     if (!histogram) throw std::bad_alloc();
     plm::Surface frame;
