@@ -9,8 +9,9 @@
 // Memory: 24 bytes a stroke. At most KeptStrokes strokes are kept; past that the oldest is
 // drawn, at the frame it reached, into a copy of the picture as opened (made then, one more
 // picture-sized buffer), and stands still in the animation from then on. The cap also bounds
-// the drawing of an animation: 1,000 strokes of the largest square are about 3 seconds for
-// eight frames.
+// the drawing of an animation: bench_animation draws 200 strokes of mixed sizes on 1800 × 1200
+// in eight frames in about a quarter of a second, so 1,000 of the largest square take a few
+// seconds.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
