@@ -6,6 +6,7 @@
 #include "picturefiles/AnimationEncoders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
+#include "platform/Translate.h"
 
 namespace anim {
 
@@ -53,9 +54,10 @@ void WriteAnimation(const std::string& path, AnimationFormat format, const Anima
     } catch (const std::bad_alloc&) {
         throw plm::FileError(plm::SaveFailureText(path, ENOMEM));
     } catch (const plm::PlatformError&) {
-        // The libraries speak English; the user reads the reason in Japanese.
-        throw plm::FileError(
-            plm::SaveFailureText(path, "画像をファイルに書き出す形に変換できませんでした。"));
+        // The libraries speak English; the user reads the reason in the program's language,
+        // the still formats' own.
+        throw plm::FileError(plm::SaveFailureText(
+            path, plm::TranslateText("PictureCodec", "画像をファイルに書き出す形に変換できませんでした。")));
     }
     plm::WriteFileAtomically(path, bytes);
 }
