@@ -45,6 +45,11 @@ bool TMainForm::AskSave() {
             if (NothingToSave()) return true;
             // Cancelling the save dialog keeps the work: the command is abandoned.
             if (!toolForm_ || !toolForm_->RunSaveDialog()) return false;
+            if (const std::optional<AnimationFormat> format = ChosenAnimation()) {
+                if (!SaveAnimation(toolForm_->Dialogs().Save().FileName, *format)) return false;
+                canvas_->Modified = false;  // the strokes are in a file, as the user chose
+                return true;
+            }
             try {
                 WritePictureFile(toolForm_->Dialogs().Save().FileName);
             } catch (const std::exception& e) {
@@ -134,6 +139,10 @@ bool TMainForm::NothingToSave() {
 
 void TMainForm::SavePicture(const QString& path) {
     if (NothingToSave()) return;
+    if (const std::optional<AnimationFormat> format = ChosenAnimation()) {
+        SaveAnimation(path, *format);
+        return;
+    }
     // Written first: a failed save reports the error and leaves the work marked unsaved.
     try {
         WritePictureFile(path);

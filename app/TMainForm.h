@@ -16,6 +16,7 @@
 #include "app/AppPaths.h"
 #include "app/Placement.h"
 #include "canvas/PaintCanvas.h"
+#include "picturefiles/AnimationSave.h"
 #include "picturefiles/PictureCodec.h"
 #include "platform/Surface.h"
 #include "platform/qt/DXDraw.h"
@@ -58,7 +59,8 @@ public:
     // and the picture on screen stays, its strokes still unsaved.
     void OpenPicture(const std::string& path);
     void OpenPictureDialog();
-    // Writes the current picture to path; it then is the picture on screen.
+    // Writes the current picture to path; it then is the picture on screen. With an animation
+    // filter chosen in the save dialog, SaveAnimation instead.
     void SavePicture(const QString& path);
     // The first local file among urls; the rest are ignored.
     void OpenDroppedFiles(const QList<QUrl>& urls);
@@ -76,6 +78,17 @@ public:
     // Decodes into Picture; on failure shows the message and leaves Picture as it was. A
     // picture over the memory budget is refused before it is decoded, with its own message.
     bool LoadPictureFile(const std::string& path);
+    // Writes the picture's animation (AnimationCommand.cpp): an export, after which the
+    // caption, FileName, undo and Modified are as they were. False, with the reason shown,
+    // when it failed; false when cancelled.
+    bool SaveAnimation(const QString& path, AnimationFormat format);
+    // The animation the save dialog's filter chose, or nothing for a still format.
+    std::optional<AnimationFormat> ChosenAnimation() const;
+    // How long an animation save runs before its progress shows.
+    int AnimationProgressDelayMs = 500;
+    // Called on the saving thread at each step of an animation save, before the step is shown
+    // (tests hold the save there).
+    std::function<void()> AnimationStepHook;
     // Writes the current picture; throws plm::FileError.
     void WritePictureFile(const QString& path);
     // What the save's replace question adds for the file at path: when it is the file the

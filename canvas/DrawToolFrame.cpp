@@ -2,6 +2,10 @@
 
 #include "stamp/PatternDraw.h"
 
+int SubtractiveAlpha(int splitMasks, int o) {
+    return splitMasks != 0 ? o : (o > 0 ? o - 1 : 0);  // no wrap at INT_MIN
+}
+
 bool ToolFrameDraws(const ToolTable& tools, int t, int n) {
     // A sheet whose file no longer reads has nothing to draw: the press is no edit.
     return tools.FrameOf(t, n).Draws();
@@ -11,6 +15,6 @@ void DrawToolFrame(const ToolTable& tools, int t, int n, plm::Surface& d, const 
                    int o) {
     const ToolTable::Frame frame = tools.FrameOf(t, n);
     if (!frame.Draws()) return;
-    const int subAlpha = tools.SplitMasks[t] != 0 ? o : (o > 0 ? o - 1 : 0);  // no wrap at INT_MIN
-    plm::DrawPatternPair(d, r, *frame.source, frame.sub, subAlpha, frame.add, o);
+    plm::DrawPatternPair(d, r, *frame.source, frame.sub, SubtractiveAlpha(tools.SplitMasks[t], o),
+                         frame.add, o);
 }

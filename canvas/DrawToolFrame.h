@@ -12,3 +12,6 @@ void DrawToolFrame(const ToolTable& tools, int t, int n, plm::Surface& d, const 
 // Frame n of tool t has a pattern on its sheet for one pass at least: drawing it can change a
 // pixel.
 bool ToolFrameDraws(const ToolTable& tools, int t, int n);
+
+// The subtractive pass's alpha at opacity o: o with separate subtractive patterns, else o − 1.
+int SubtractiveAlpha(int splitMasks, int o);

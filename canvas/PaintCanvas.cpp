@@ -103,6 +103,7 @@ PaintCanvas::~PaintCanvas() {
 
 void PaintCanvas::DXDrawInitializeSurface() {
     surfaces_ = Surfaces{};
+    record_.Clear();
     historyDiff_ = kEverything;
     scratchDiff_ = kEverything;
     backDiff_ = kEverything;
@@ -118,6 +119,7 @@ void PaintCanvas::DXDrawRestoreSurface() {
     s.edit.SetSize(picture.Width(), picture.Height());
     plm::CopySurface(s.edit, 0, 0, picture);
     plm::CopySurface(s.backup, 0, 0, picture);
+    record_.Clear();  // the surfaces hold the picture alone
     historyDiff_ = {};
     scratchDiff_ = kEverything;  // resized: black, not the picture
     backDiff_ = kEverything;     // the control blackened it
@@ -148,6 +150,7 @@ void PaintCanvas::mRedoClick() {
 }
 
 void PaintCanvas::PrepareStroke() {
+    record_.Settle(undo_, tools_, PictureSurface());
     // The two surfaces only differ where the last stroke drew.
     CopyInPlace(Other(), Current(), Clip(historyDiff_, Current()));
     historyDiff_ = {};
@@ -155,6 +158,7 @@ void PaintCanvas::PrepareStroke() {
 }
 
 void PaintCanvas::ResetHistory() {
+    record_.Settle(undo_, tools_, PictureSurface());
     CopyInPlace(Other(), Current(), Clip(historyDiff_, Current()));
     historyDiff_ = {};
     SetUndoState(false, false);
@@ -222,6 +226,22 @@ void PaintCanvas::DrawStrokeFrame() {
     EditChanged(stampRect_);
 }
 
+RecordedStroke PaintCanvas::FinalStroke() const {
+    // What DrawStrokeFrame just drew: the tools and opacity read now, the patterns reached.
+    RecordedStroke s;
+    s.square = stampRect_;
+    s.opacity = static_cast<int16_t>(palette_.GetOpacity());
+    const int tools[2] = {palette_.PrimaryTool(), patternB_ >= 0 ? palette_.SecondaryTool() : -1};
+    const int patterns[2] = {patternA_, patternB_};
+    for (int i = 0; i < 2; ++i) {
+        if (tools[i] < 0 || tools[i] >= kToolCount || patterns[i] < 0) continue;
+        s.tool[i] = static_cast<int8_t>(tools[i]);
+        s.pattern[i] = static_cast<int8_t>(patterns[i]);
+        if (strokeAnimated_[i]) s.animated |= static_cast<uint8_t>(1u << i);
+    }
+    return s;
+}
+
 bool PaintCanvas::DrawsAnything(int t, int first, int last) const {
     if (t < 0 || t >= kToolCount) return false;
     for (int n = first; n <= last; ++n) {
@@ -254,6 +274,8 @@ void PaintCanvas::DXDrawMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers,
     CopyInPlace(surfaces_.scratch, surfaces_.edit, Clip(scratchDiff_, surfaces_.edit));
     scratchDiff_ = {};
 
+    strokeAnimated_[0] = animatedA;
+    strokeAnimated_[1] = animatedB;
     patternA_ = FirstPattern(animatedA, v);
     lastPatternA_ = LastPattern(animatedA, v);
     if (secondary < 0 || secondary >= kToolCount) {
@@ -284,6 +306,7 @@ void PaintCanvas::DXTimerTimer() {
 void PaintCanvas::FinishStroke() {
     SetUndoState(true, redo_);
     DrawStrokeFrame();
+    record_.Finished(FinalStroke());
     FormPaint();
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "canvas/PaletteLink.h"
+#include "canvas/StrokeRecord.h"
 #include "canvas/WheelAccumulator.h"
 #include "platform/Rect.h"
 #include "platform/Surface.h"
@@ -106,6 +107,12 @@ public:
     int LastX() const { return lastX_; }
     int LastY() const { return lastY_; }
     const plm::Rect& StampRect() const { return stampRect_; }
+    // The strokes on the current picture, in order, and the picture they are drawn over (the
+    // picture as opened): what an animation of the picture is drawn from.
+    std::vector<RecordedStroke> Strokes() const { return record_.Shown(undo_); }
+    const plm::Surface& StrokeBase() const { return record_.Base(PictureSurface()); }
+    const ToolTable& Tools() const { return tools_; }
+
     int PatternA() const { return patternA_; }
     int LastPatternA() const { return lastPatternA_; }
     int PatternB() const { return patternB_; }
@@ -127,6 +134,8 @@ private:
     void DrawStrokeFrame();
     // After a wheel notch: the preview again at (LastX, LastY), while the pointer is there.
     void Repreview();
+    // The running stroke as its final frame is drawn, for the record.
+    RecordedStroke FinalStroke() const;
     // Records that EditSurface changed inside r.
     void EditChanged(const plm::Rect& r);
     // Shows src, given that src equals the current picture outside srcDiff: the control
@@ -140,6 +149,7 @@ private:
     plm::DXTimer timer_;
     WheelAccumulator wheel_;
     Surfaces surfaces_;
+    StrokeRecord record_;
 
     bool undo_ = false;
     bool redo_ = false;
@@ -154,6 +164,8 @@ private:
     int lastPatternA_ = -1;
     int patternB_ = -1;
     int lastPatternB_ = -1;
+    // The press's frame rule ran each tool through eight frames.
+    bool strokeAnimated_[2] = {false, false};
 
     // Where EditSurface and BackupSurface may differ.
     plm::Rect historyDiff_;

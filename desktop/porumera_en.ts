@@ -270,6 +270,18 @@ Qt&apos;s standard options (-platform and the like) work as well.
         <source>ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|PNGイメージ(*.png)|*.png|WebPイメージ(*.webp)|*.webp</source>
         <translation>Bitmap image (*.bmp)|*.bmp|JPEG image (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG image (*.png)|*.png|WebP image (*.webp)|*.webp</translation>
     </message>
+    <message>
+        <source>アニメーションWebP(*.webp)</source>
+        <translation>Animated WebP (*.webp)</translation>
+    </message>
+    <message>
+        <source>アニメーションPNG(*.png)</source>
+        <translation>Animated PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>アニメーションGIF(*.gif)</source>
+        <translation>Animated GIF (*.gif)</translation>
+    </message>
 </context>
 <context>
     <name>PluginCheck</name>
@@ -765,6 +777,18 @@ Replacing it reduces it to %2, and the original size cannot be restored.</transl
     <message>
         <source>プラグイン読込完了</source>
         <translation>Plug-ins loaded</translation>
+    </message>
+    <message>
+        <source>アニメーションを保存しています…</source>
+        <translation>Saving the animation…</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
     </message>
 </context>
 </TS>

@@ -20,6 +20,17 @@ bool WouldReplace(const QString& path) {
     return !std::filesystem::is_directory(p, ec);
 }
 
+// After the still filters: the animations, whose filter decides the format.
+QString AnimationFilters() {
+    const auto filter = [](const char* text, const char* pattern) {
+        return QStringLiteral("|") + QCoreApplication::translate("PictureDialogs", text) +
+               QStringLiteral("|") + QLatin1String(pattern);
+    };
+    return filter(QT_TRANSLATE_NOOP("PictureDialogs", "アニメーションWebP(*.webp)"), "*.webp") +
+           filter(QT_TRANSLATE_NOOP("PictureDialogs", "アニメーションPNG(*.png)"), "*.png") +
+           filter(QT_TRANSLATE_NOOP("PictureDialogs", "アニメーションGIF(*.gif)"), "*.gif");
+}
+
 }  // namespace
 
 PictureDialogs::PictureDialogs() {
@@ -34,7 +45,8 @@ PictureDialogs::PictureDialogs() {
     save_.Filter = QCoreApplication::translate(
         "PictureDialogs",
         "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
-        "PNGイメージ(*.png)|*.png|WebPイメージ(*.webp)|*.webp");
+        "PNGイメージ(*.png)|*.png|WebPイメージ(*.webp)|*.webp") +
+        AnimationFilters();
     save_.FilterIndex = 2;
     save_.IsSave = true;
 }

@@ -31,10 +31,27 @@ std::string CorrectSaveExtension(const std::string& fileName, int filterIndex) {
         case 2:
             return ext == ".jpg" || ext == ".jpeg" ? fileName : fileName + ".jpg";
         case 3:
+        case 6:
             return ext == ".png" ? fileName : fileName + ".png";
         case 4:
+        case 5:
             return ext == ".webp" ? fileName : fileName + ".webp";
+        case 7:
+            return ext == ".gif" ? fileName : fileName + ".gif";
         default:
             return fileName;
+    }
+}
+
+std::optional<AnimationFormat> AnimationFilterFormat(int filterIndex) {
+    switch (filterIndex) {
+        case 5:
+            return AnimationFormat::WebP;
+        case 6:
+            return AnimationFormat::Png;
+        case 7:
+            return AnimationFormat::Gif;
+        default:
+            return std::nullopt;
     }
 }

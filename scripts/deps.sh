@@ -10,6 +10,7 @@ run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
   libjpeg62-turbo-dev libpng-dev libwebp-dev libxcb1-dev
+  libgif-dev libimagequant-dev
   fonts-ipafont-gothic
 )
 test_packages=(
@@ -23,6 +24,7 @@ test_packages=(
   acl attr
   openbox
   xclip wl-clipboard
+  python3-pil
 )
 
 case $profile in

@@ -75,4 +75,34 @@ TEST(SaveExtension, FilterAddsTheExtensionAndTheFinalOneDecidesTheFormat) {
     }
 }
 
+struct AnimationCase {
+    const char* name;
+    int filter;
+    const char* expected;
+    std::optional<AnimationFormat> format;
+};
+
+TEST(SaveExtension, AnimationFiltersAddTheirExtensionAndDecideTheFormat) {
+    const AnimationCase cases[] = {
+        {"clip", 5, "clip.webp", AnimationFormat::WebP},
+        {"clip.WebP", 5, "clip.WebP", AnimationFormat::WebP},
+        {"clip.png", 5, "clip.png.webp", AnimationFormat::WebP},
+        {"clip", 6, "clip.png", AnimationFormat::Png},
+        {"clip.PNG", 6, "clip.PNG", AnimationFormat::Png},
+        {"clip.gif", 6, "clip.gif.png", AnimationFormat::Png},
+        {"clip", 7, "clip.gif", AnimationFormat::Gif},
+        {"clip.Gif", 7, "clip.Gif", AnimationFormat::Gif},
+        {"clip.webp", 7, "clip.webp.gif", AnimationFormat::Gif},
+        {"clip.png", 3, "clip.png", std::nullopt},
+        {"clip", 4, "clip.webp", std::nullopt},  // the still WebP
+        {"clip.gif", 1, "clip.gif.bmp", std::nullopt},
+        {"clip.jpg", 2, "clip.jpg", std::nullopt},
+    };
+    for (const AnimationCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.filter));
+        EXPECT_EQ(CorrectSaveExtension(c.name, c.filter), c.expected);
+        EXPECT_EQ(AnimationFilterFormat(c.filter), c.format);
+    }
+}
+
 }  // namespace

@@ -565,7 +565,7 @@ void EnterName(XServer& x, const Dialog& d, const std::string& path) {
     x.Key("Return");
 }
 
-void ChooseFilter(XServer& x, const Dialog& d, const std::string& key) {
+void ChooseFilter(XServer& x, const Dialog& d, const std::string& key, int up) {
     x.WaitFocus(d.w);
     x.WaitStill(d.w);
     const size_t before = x.Windows().size();
@@ -580,6 +580,7 @@ void ChooseFilter(XServer& x, const Dialog& d, const std::string& key) {
     });
     if (list) x.WaitStill(*list, 100, 3000);
     x.Key(key);
+    for (int k = 0; k < up; ++k) x.Key("Up");
     x.Key("Return");
     x.WaitUntil([&] { return x.Windows().size() == before; });
 }

@@ -246,8 +246,9 @@ struct Dialog {
 // Types a path into the dialog's file name field and confirms it.
 void EnterName(XServer& x, const Dialog& d, const std::string& path);
 // Chooses a filter in the file type box's list by a key: a letter picks the label that
-// starts with it, Home the first one.
-void ChooseFilter(XServer& x, const Dialog& d, const std::string& key);
+// starts with it, Home the first one; then `up` steps up the list (End and up 2: the third
+// from the end).
+void ChooseFilter(XServer& x, const Dialog& d, const std::string& key, int up = 0);
 
 // Starts a program of our own (the drag source, say) with NAME=value entries added to the
 // environment and the names in `unset` removed; its output goes to logPath.

@@ -196,6 +196,13 @@ TEST_F(RealDialogs, SaveDialogKeepsTheTypedNameWhateverFilterIsPicked) {
         {"photo2", 4, "photo2.webp"},
         {"photo2.png", 4, "photo2.png.webp"},
         {"photo2.WebP", 4, "photo2.WebP"},
+        // The animations add their own extensions.
+        {"photo2", 5, "photo2.webp"},
+        {"photo2.png", 5, "photo2.png.webp"},
+        {"photo2.png", 6, "photo2.png"},
+        {"photo2.gif", 6, "photo2.gif.png"},
+        {"photo2", 7, "photo2.gif"},
+        {"photo2.png", 7, "photo2.png.gif"},
     };
     QString requested;
     form.OnSaveRequest = [&](TToolForm& f) { requested = f.Dialogs().Save().FileName; };
@@ -221,7 +228,10 @@ TEST_F(RealDialogs, SaveDialogKeepsTheTypedNameWhateverFilterIsPicked) {
         EXPECT_EQ(labels, (QStringList{QStringLiteral("ビットマップイメージ(*.bmp)"),
                                        QStringLiteral("JPEGイメージ(*.jpg;*.jpeg)"),
                                        QStringLiteral("PNGイメージ(*.png)"),
-                                       QStringLiteral("WebPイメージ(*.webp)")}));
+                                       QStringLiteral("WebPイメージ(*.webp)"),
+                                       QStringLiteral("アニメーションWebP(*.webp)"),
+                                       QStringLiteral("アニメーションPNG(*.png)"),
+                                       QStringLiteral("アニメーションGIF(*.gif)")}));
         EXPECT_EQ(requested, InDir(c.written));
         EXPECT_EQ(form.Dialogs().Save().FilterIndex, c.filter);
     }

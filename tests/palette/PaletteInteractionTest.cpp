@@ -279,7 +279,9 @@ TEST_F(PaletteInput, DialogsAsSetUp) {
     EXPECT_EQ(form.Dialogs().Save().Filter,
               QStringLiteral(
                   "ビットマップイメージ(*.bmp)|*.bmp|JPEGイメージ(*.jpg;*.jpeg)|*.jpg;*.jpeg|"
-                  "PNGイメージ(*.png)|*.png|WebPイメージ(*.webp)|*.webp"));
+                  "PNGイメージ(*.png)|*.png|WebPイメージ(*.webp)|*.webp|"
+                  "アニメーションWebP(*.webp)|*.webp|アニメーションPNG(*.png)|*.png|"
+                  "アニメーションGIF(*.gif)|*.gif"));
     EXPECT_EQ(form.Dialogs().Save().FilterIndex, 2);
     EXPECT_TRUE(form.Dialogs().Save().IsSave);
 }
