@@ -23,6 +23,7 @@ test_packages=(
   acl attr
   openbox
   xclip wl-clipboard
+  lintian libimage-exiftool-perl
 )
 
 case $profile in
