@@ -271,6 +271,9 @@ void TToolForm::ShowSliderValue(QPoint globalPos) {
 
 bool TToolForm::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // While a slider is dragged its value is what shows; a rest noted before the press (Qt
+    // sends it late, from where the pointer was then) changes nothing.
+    if (DraggingOpacity || DraggingSize || Dragging) return true;
     // The face is drawn, not made of widgets: the tooltip is the region's under the pointer,
     // and goes when the pointer leaves that region.
     const auto* help = static_cast<QHelpEvent*>(event);

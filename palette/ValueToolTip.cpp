@@ -18,7 +18,8 @@ public:
         pos_ = globalPos;
         text_ = text;
         widget_ = w;
-        until_ = displayMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(displayMs);
+        until_ =
+            displayMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(displayMs);
         QToolTip::showText(pos_, text_, widget_, QRect(), displayMs);
     }
     void Hide() {

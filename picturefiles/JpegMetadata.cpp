@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+// After <cstdio>: it names FILE.
 #include <jpeglib.h>
 
 #include "picturefiles/TiffReader.h"
@@ -40,11 +41,25 @@ constexpr std::size_t MaxSegmentBytes = 65533;
 // left where they are.
 std::size_t TypeBytes(uint16_t type) {
     switch (type) {
-        case 1: case 2: case 6: case 7: return 1;   // BYTE ASCII SBYTE UNDEFINED
-        case 3: case 8: return 2;                   // SHORT SSHORT
-        case 4: case 9: case 11: case 13: return 4;  // LONG SLONG FLOAT IFD
-        case 5: case 10: case 12: return 8;          // RATIONAL SRATIONAL DOUBLE
-        default: return 0;
+        case 1:
+        case 2:
+        case 6:
+        case 7:
+            return 1;  // BYTE ASCII SBYTE UNDEFINED
+        case 3:
+        case 8:
+            return 2;  // SHORT SSHORT
+        case 4:
+        case 9:
+        case 11:
+        case 13:
+            return 4;  // LONG SLONG FLOAT IFD
+        case 5:
+        case 10:
+        case 12:
+            return 8;  // RATIONAL SRATIONAL DOUBLE
+        default:
+            return 0;
     }
 }
 
@@ -79,7 +94,8 @@ public:
         Put16(at + (big ? 2 : 0), static_cast<uint16_t>(v));
     }
     void Zero(uint64_t offset, uint64_t n) {
-        if (Has(offset, n)) std::fill_n(b_.begin() + static_cast<std::ptrdiff_t>(offset), n, uint8_t{0});
+        if (Has(offset, n))
+            std::fill_n(b_.begin() + static_cast<std::ptrdiff_t>(offset), n, uint8_t{0});
     }
 
 private:
@@ -92,7 +108,7 @@ struct Entry {
     uint16_t tag;
     uint16_t type;
     uint32_t count;
-    uint64_t bytes;  // of its value
+    uint64_t bytes;     // of its value
     std::size_t value;  // where its value is: inside the entry, or at its offset
 };
 
@@ -120,7 +136,9 @@ public:
         return true;
     }
     // Where the pointer to the IFD after this one is.
-    std::size_t NextPointer(std::size_t ifd) const { return ifd + 2 + t_.U16(ifd) * std::size_t{12}; }
+    std::size_t NextPointer(std::size_t ifd) const {
+        return ifd + 2 + t_.U16(ifd) * std::size_t{12};
+    }
     Entry Read(std::size_t at) const {
         Entry e{at, t_.U16(at), t_.U16(at + 2), t_.U32(at + 4), 0, at + 8};
         e.bytes = uint64_t{e.count} * TypeBytes(e.type);
@@ -196,7 +214,8 @@ std::vector<uint8_t> ExifForSave(std::span<const uint8_t> exif, int width, int h
     // so no chain of pointers can loop.
     if (exifIfd != 0 && !w.Visit(exifIfd, [&](const Entry& e) {
             if (e.tag == tag::PixelXDimension) return SetNumber(t, e, static_cast<uint32_t>(width));
-            if (e.tag == tag::PixelYDimension) return SetNumber(t, e, static_cast<uint32_t>(height));
+            if (e.tag == tag::PixelYDimension)
+                return SetNumber(t, e, static_cast<uint32_t>(height));
             if (e.tag == tag::InteropIfd) interopIfd = Walk::IsPointer(e) ? t.U32(e.value) : Broken;
             return true;
         })) {

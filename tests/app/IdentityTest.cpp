@@ -27,7 +27,9 @@ TEST(Identity, AppIdNamesTheDesktopEntryAndEveryWindowHasTheIcon) {
     for (const int size : {16, 32, 48, 64, 128}) {
         SCOPED_TRACE(size);
         ASSERT_TRUE(sizes.contains(QSize(size, size)));
-        const QString installed = QStringLiteral(PORUMERA_BUILD_DIR "/data/icons/%1x%1/apps/org.example.porumera.png").arg(size);
+        const QString installed =
+            QStringLiteral(PORUMERA_BUILD_DIR "/data/icons/%1x%1/apps/org.example.porumera.png")
+                .arg(size);
         EXPECT_EQ(icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32),
                   QImage(installed).convertToFormat(QImage::Format_ARGB32));
     }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -20,7 +19,8 @@ using e2e::Win;
 
 // What xprop prints for a property of the window.
 std::string Xprop(const e2e::XServer& x, const Win& w, const std::string& args) {
-    const std::string command = "DISPLAY=" + x.DisplayName() + " xprop -id " + std::to_string(w.id) + " " + args;
+    const std::string command =
+        "DISPLAY=" + x.DisplayName() + " xprop -id " + std::to_string(w.id) + " " + args;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::string out;
     char buffer[65536];
@@ -65,7 +65,8 @@ std::map<int, std::vector<unsigned long>> Icons(const std::vector<unsigned long>
 std::vector<unsigned long> ThemeIcon(int size) {
     const std::string path = e2e::BuildDir() + "/data/icons/" + std::to_string(size) + "x" +
                              std::to_string(size) + "/apps/org.example.porumera.png";
-    const QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
+    const QImage image =
+        QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(image.width(), size) << path;
     std::vector<unsigned long> values;
     for (int y = 0; y < image.height(); ++y) {

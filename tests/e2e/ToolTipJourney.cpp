@@ -40,23 +40,27 @@ TEST(ToolTips, RestingDraggingAndTheWheelShowOneBesideThePointer) {
     const int cx = p.x + pal::CellX(0), cy = p.y + pal::kCellY;
     x.Move(cx - 1, cy);
     x.Move(cx, cy);
-    EXPECT_TRUE(x.WaitUntil([&] { return Beside(ToolTip(x), cx, cy); })) << x.WindowList();
+    EXPECT_TRUE(x.WaitUntil([&] { return Beside(ToolTip(x), cx, cy); }))
+        << x.WindowList() << " " << x.Screenshot("resting on a cell");
     x.Move(p.x + pal::kBackgroundX, p.y + pal::kBackgroundY);
-    EXPECT_TRUE(x.WaitUntil([&] { return !ToolTip(x); })) << x.WindowList();
+    EXPECT_TRUE(x.WaitUntil([&] { return !ToolTip(x); }))
+        << x.WindowList() << " " << x.Screenshot("tooltip gone");
 
     // Dragging the size slider (the lower one, 12..136 × 93..105) to its right end.
     const int sy = p.y + 99;
     x.Move(p.x + 40, sy);
     x.Down();
     x.Move(p.x + 130, sy);
-    EXPECT_TRUE(x.WaitUntil([&] { return Beside(ToolTip(x), p.x + 130, sy); })) << x.WindowList();
+    EXPECT_TRUE(x.WaitUntil([&] { return Beside(ToolTip(x), p.x + 130, sy); }))
+        << x.WindowList() << " " << x.Screenshot("dragging the size slider");
     x.Up();
-    EXPECT_TRUE(x.WaitUntil([&] { return !ToolTip(x); })) << x.WindowList();
+    EXPECT_TRUE(x.WaitUntil([&] { return !ToolTip(x); }))
+        << x.WindowList() << " " << x.Screenshot("released");
 
     // The wheel over the picture.
     x.Wheel(main.x + 200, main.y + 150, true);
     EXPECT_TRUE(x.WaitUntil([&] { return Beside(ToolTip(x), main.x + 200, main.y + 150); }))
-        << x.WindowList();
+        << x.WindowList() << " " << x.Screenshot("the wheel");
     EXPECT_EQ(s.Exit(), 0);
 }
 

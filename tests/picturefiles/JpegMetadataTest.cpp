@@ -1,6 +1,6 @@
 // The metadata a save as JPEG keeps: a camera's Exif fields and colour profile read back by
-// exiftool field by field against the source file, none in PNG and bitmap saves or from them,
-// and damaged Exif data dropped, never crashing.
+// exiftool field by field against the source file, none in PNG, WebP and bitmap saves or from
+// PNG and bitmap files, and damaged Exif data dropped, never crashing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,14 +87,14 @@ TEST_P(CameraFile, SavedAsJpegKeepsEveryFieldButOrientationAndThumbnail) {
     EXPECT_EQ(reopened.Height(), c.uprightH);
 }
 
-TEST_P(CameraFile, PngAndBitmapSavesWriteNone) {
+TEST_P(CameraFile, PngWebpAndBitmapSavesWriteNone) {
     const std::string source = DataPath(std::string("jpeg/made/") + GetParam().file);
     PictureMetadata metadata;
     const plm::Surface picture = DecodePicture(source, PictureMemoryBudget(), nullptr, &metadata);
     ASSERT_FALSE(metadata.exif.empty());
     ASSERT_FALSE(metadata.icc.empty());
     TempDir dir;
-    for (const char* name : {"saved.png", "saved.bmp"}) {
+    for (const char* name : {"saved.png", "saved.webp", "saved.bmp"}) {
         SCOPED_TRACE(name);
         WritePicture(dir.File(name), picture, metadata);
         EXPECT_TRUE(NoMetadata(ExifToolFields(dir.File(name))));
@@ -104,7 +104,9 @@ TEST_P(CameraFile, PngAndBitmapSavesWriteNone) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, CameraFile,
                          testing::Values(CameraCase{"camera_mm.jpg", 149, 227, 2},
                                          CameraCase{"camera_ii.jpg", 149, 227, 1}),
-                         [](const auto& info) { return std::string(info.param.file).substr(7, 2); });
+                         [](const auto& info) {
+                             return std::string(info.param.file).substr(7, 2);
+                         });
 
 // A picture from a bitmap or PNG has none, whatever the previous picture had; its JPEG save
 // is libjpeg's plain JFIF file.
@@ -221,9 +223,10 @@ TEST(ExifForSave, UprightWithoutThumbnailAndTheSavedSizeInBothByteOrders) {
         SCOPED_TRACE(big ? "MM" : "II");
         const std::vector<uint8_t> in = HandMade({.big = big});
         ASSERT_EQ(in.size(), 6u + 178);
-        EXPECT_EQ(ExifForSave(in, 300, 200),
-                  HandMade({.big = big, .orientation = 1, .pixelX = 300, .pixelY = 200,
-                            .thumbnail = false}));
+        EXPECT_EQ(
+            ExifForSave(in, 300, 200),
+            HandMade(
+                {.big = big, .orientation = 1, .pixelX = 300, .pixelY = 200, .thumbnail = false}));
     }
 }
 
