@@ -50,30 +50,32 @@ QString SizeValueText(int size) {
 }
 
 QString RegionToolTip(const TToolForm& form, int n) {
-    const auto tr = [](const char* text) {
-        return QCoreApplication::translate("PaletteAccessible", text);
-    };
     if (IsCellRegion(n)) return RegionAccessibleName(n);
     switch (n) {
         case PrevPageRegion:
-            return tr("前のページのツールを表示します");
+            return QCoreApplication::translate("PaletteAccessible",
+                                               "前のページのツールを表示します");
         case NextPageRegion:
-            return tr("次のページのツールを表示します");
+            return QCoreApplication::translate("PaletteAccessible",
+                                               "次のページのツールを表示します");
         case Variant4Region:
         case Variant2Region:
         case Variant1Region:
             return RegionAccessibleName(n) +
-                   tr(": 入れたスイッチの合計 (0〜7) で模様のバリエーションを選びます");
+                   QCoreApplication::translate(
+                       "PaletteAccessible",
+                       ": 入れたスイッチの合計 (0〜7) で模様のバリエーションを選びます");
         case OpacityRegion:
             return OpacityValueText(form.GetOpacity());
         case SizeRegion:
             return SizeValueText(form.GetBrushSize());
         case OpenRegion:
-            return tr("画像ファイルを開きます");
+            return QCoreApplication::translate("PaletteAccessible", "画像ファイルを開きます");
         case SaveRegion:
-            return tr("画像をファイルに保存します");
+            return QCoreApplication::translate("PaletteAccessible", "画像をファイルに保存します");
         case PairRegion:
-            return tr("ペア: 2 つのツールを選んで一度に押します");
+            return QCoreApplication::translate("PaletteAccessible",
+                                               "ペア: 2 つのツールを選んで一度に押します");
         default:
             return {};
     }
