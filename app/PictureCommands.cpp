@@ -225,6 +225,8 @@ bool TMainForm::LoadClipboardPicture() {
         if (encoded.isEmpty()) throw plm::DecodeError("no picture on the clipboard");
         Picture = DecodePictureMemory(Bytes(encoded), PictureBudget());
         reducedOriginal_.reset();
+        // No file's Exif data or profile goes with a pasted picture.
+        pictureMetadata_ = {};
         return true;
     } catch (const plm::PictureTooLargeError&) {
         prompts_.Message(this, tr("画像が大きすぎるため、メモリが足りず開けません"),
@@ -255,7 +257,9 @@ void TMainForm::CopyPicture() {
 bool TMainForm::LoadPictureFile(const std::string& path) {
     try {
         PictureSize inFile;
-        Picture = DecodePicture(path, PictureBudget(), &inFile);
+        PictureMetadata metadata;
+        Picture = DecodePicture(path, PictureBudget(), &inFile, &metadata);
+        pictureMetadata_ = std::move(metadata);
         reducedOriginal_.reset();
         if (inFile != PictureSize{Picture.Width(), Picture.Height()}) reducedOriginal_ = {path, inFile};
         return true;
@@ -280,7 +284,7 @@ bool SameFile(const QString& a, const std::string& b) {
 
 void TMainForm::WritePictureFile(const QString& path) {
     const bool overOriginal = reducedOriginal_ && SameFile(path, reducedOriginal_->path);
-    WritePicture(LocalPath(path), canvas_->CurrentPicture());
+    WritePicture(LocalPath(path), canvas_->CurrentPicture(), pictureMetadata_);
     // The file now holds the picture at the size on screen.
     if (overOriginal) reducedOriginal_.reset();
 }

@@ -1,12 +1,28 @@
 #include "app/PorumeraApplication.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
 #include <exception>
 #include <new>
 
 #include "platform/qt/Prompts.h"
 
 QString ApplicationTitle() { return QStringLiteral("ぽるめら"); }
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128}) {
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/" PORUMERA_APP_ID ".png").arg(size),
+                     QSize(size, size));
+    }
+    return icon;
+}
+
+void SetProgramIdentity() {
+    QGuiApplication::setDesktopFileName(QStringLiteral(PORUMERA_APP_ID));
+    QGuiApplication::setWindowIcon(ProgramIcon());
+}
 
 void ReportGeneralError(plm::Prompts& prompts, const char* what) {
     prompts.Message(nullptr, QString::fromUtf8(what), ApplicationTitle());

@@ -25,6 +25,11 @@ private:
 // pixels, falling back to an installed Japanese Gothic.
 void InstallUi(QApplication& app, UiLanguage language);
 
+// Who the program is to the desktop: every window's icon is the program's (_NET_WM_ICON on
+// X11), and on Wayland the app id is the desktop entry's name, which names the icon there.
+void SetProgramIdentity();
+QIcon ProgramIcon();
+
 // The application title, also the main window's caption before " - " and the file name.
 QString ApplicationTitle();
 

@@ -37,7 +37,9 @@
 #include "app/PorumeraApplication.h"
 #include "app/RecoveryOffer.h"
 #include "app/WindowSystem.h"
+#include "palette/PaletteAccessible.h"
 #include "palette/TToolForm.h"
+#include "palette/ValueToolTip.h"
 #include "picturefiles/Bitmap.h"
 #include "picturefiles/PictureCodec.h"
 #include "platform/qt/UnpaintedColour.h"
@@ -447,6 +449,13 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
 
 void TMainForm::wheelEvent(QWheelEvent* event) {
     canvas_->FormMouseWheel(event->angleDelta().y());
+    // The value the wheel set, beside the pointer, for a moment after the wheel stops.
+    if (toolForm_) {
+        const QString value = wheelOpacityAction->isChecked()
+                                  ? OpacityValueText(toolForm_->GetOpacity())
+                                  : SizeValueText(toolForm_->GetBrushSize());
+        ShowValueToolTip(event->globalPosition().toPoint(), value, this, 1500);
+    }
     event->accept();
 }
 

@@ -194,6 +194,9 @@ private:
         PictureSize size;
     };
     std::optional<ReducedOriginal> reducedOriginal_;
+    // The Exif data and colour profile of the file the picture on screen came from, which a
+    // save as JPEG writes again.
+    PictureMetadata pictureMetadata_;
     bool shown_ = false;
     bool terminated_ = false;
     bool fromClipboard_ = false;  // the picture on screen was pasted

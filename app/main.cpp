@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     PorumeraApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("porumera"));
     QApplication::setApplicationDisplayName(QString());
+    SetProgramIdentity();
     InstallUi(app, language);
     plm::QtPrompts prompts;
     app.SetPrompts(&prompts);

@@ -228,6 +228,38 @@ Qt&apos;s standard options (-platform and the like) work as well.
         <source>ペア</source>
         <translation>Pair</translation>
     </message>
+    <message>
+        <source>不透明度 %1</source>
+        <translation>Opacity %1</translation>
+    </message>
+    <message>
+        <source>大きさ %1</source>
+        <translation>Size %1</translation>
+    </message>
+    <message>
+        <source>前のページのツールを表示します</source>
+        <translation>Shows the previous page of tools</translation>
+    </message>
+    <message>
+        <source>次のページのツールを表示します</source>
+        <translation>Shows the next page of tools</translation>
+    </message>
+    <message>
+        <source>: 入れたスイッチの合計 (0〜7) で模様のバリエーションを選びます</source>
+        <translation>: the switches turned on add up to the pattern&apos;s variant (0 to 7)</translation>
+    </message>
+    <message>
+        <source>画像ファイルを開きます</source>
+        <translation>Opens a picture file</translation>
+    </message>
+    <message>
+        <source>画像をファイルに保存します</source>
+        <translation>Saves the picture to a file</translation>
+    </message>
+    <message>
+        <source>ペア: 2 つのツールを選んで一度に押します</source>
+        <translation>Pair: choose two tools and stamp both at once</translation>
+    </message>
 </context>
 <context>
     <name>PictureCodec</name>

@@ -1,6 +1,7 @@
 // The file readers, as the program opens a picture or a data file: the bytes are a file
 // (in memory, through /proc/self/fd), read by the JPEG then bitmap decoder under a fixed
-// memory budget, and by the whole-bitmap reader the tool sheets go through.
+// memory budget with the metadata a JPEG save keeps, and by the whole-bitmap reader the tool
+// sheets go through.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -26,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     try {
-        const plm::Surface picture = DecodePicture(path, kBudget);
+        PictureMetadata metadata;
+        const plm::Surface picture = DecodePicture(path, kBudget, nullptr, &metadata);
+        if (!metadata.exif.empty()) ExifForSave(metadata.exif, picture.Width(), picture.Height());
         if (picture.Empty() || picture.Height() > PictureSizeLimit) __builtin_trap();
         if (PictureMemoryNeed({picture.Width(), picture.Height()}, 0) > kBudget) __builtin_trap();
     } catch (const plm::DecodeError&) {

@@ -41,6 +41,46 @@ QString RegionAccessibleName(int n) {
     }
 }
 
+QString OpacityValueText(int opacity) {
+    return QCoreApplication::translate("PaletteAccessible", "不透明度 %1").arg(opacity);
+}
+
+QString SizeValueText(int size) {
+    return QCoreApplication::translate("PaletteAccessible", "大きさ %1").arg(size);
+}
+
+QString RegionToolTip(const TToolForm& form, int n) {
+    if (IsCellRegion(n)) return RegionAccessibleName(n);
+    switch (n) {
+        case PrevPageRegion:
+            return QCoreApplication::translate("PaletteAccessible",
+                                               "前のページのツールを表示します");
+        case NextPageRegion:
+            return QCoreApplication::translate("PaletteAccessible",
+                                               "次のページのツールを表示します");
+        case Variant4Region:
+        case Variant2Region:
+        case Variant1Region:
+            return RegionAccessibleName(n) +
+                   QCoreApplication::translate(
+                       "PaletteAccessible",
+                       ": 入れたスイッチの合計 (0〜7) で模様のバリエーションを選びます");
+        case OpacityRegion:
+            return OpacityValueText(form.GetOpacity());
+        case SizeRegion:
+            return SizeValueText(form.GetBrushSize());
+        case OpenRegion:
+            return QCoreApplication::translate("PaletteAccessible", "画像ファイルを開きます");
+        case SaveRegion:
+            return QCoreApplication::translate("PaletteAccessible", "画像をファイルに保存します");
+        case PairRegion:
+            return QCoreApplication::translate("PaletteAccessible",
+                                               "ペア: 2 つのツールを選んで一度に押します");
+        default:
+            return {};
+    }
+}
+
 namespace {
 
 bool IsSwitch(int n) {
@@ -68,6 +108,7 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return RegionAccessibleName(region_);
+        if (t == QAccessible::Description && form_) return RegionToolTip(*form_, region_);
         if (t == QAccessible::Value && IsSlider(region_) && form_) {
             return QString::number(currentValue().toInt());
         }

@@ -4,9 +4,11 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWindow>
 
 #include "palette/PaletteAccessible.h"
+#include "palette/ValueToolTip.h"
 #include "platform/qt/UnpaintedColour.h"
 
 namespace {
@@ -38,6 +40,8 @@ TToolForm::TToolForm(plm::Prompts& prompts, QWidget* parent)
     setMouseTracking(true);
     // The face covers every pixel, so Qt need not clear behind it.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Its tooltips show while the main window is the active one, as they must for a palette.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     SetOpacity(255);
     SetBrushSize(100);
@@ -87,11 +91,13 @@ void TToolForm::FormMouseMove(int x, int y, QPoint globalPos) {
     const int region = RegionAt(x, y);
     if (DraggingOpacity) {
         OpacityPos = ThumbPosAt(x);
+        ShowSliderValue(globalPos);
         Repaint();
     }
     if (DraggingSize) {
         SizePos = ThumbPosAt(x);
         Raise(OnBrushSizeChange);
+        ShowSliderValue(globalPos);
         Repaint();
     }
     if (region != HoverRegion) {
@@ -119,12 +125,14 @@ void TToolForm::FormMouseDown(Qt::MouseButton button, int x, int y) {
         case OpacityRegion:
             DraggingOpacity = true;
             OpacityPos = ThumbPosAt(x);
+            ShowSliderValue(mapToGlobal(QPoint(x, y)));
             Repaint();
             break;
         case SizeRegion:
             DraggingSize = true;
             SizePos = ThumbPosAt(x);
             Raise(OnBrushSizeChange);
+            ShowSliderValue(mapToGlobal(QPoint(x, y)));
             Repaint();
             break;
         default:
@@ -133,6 +141,8 @@ void TToolForm::FormMouseDown(Qt::MouseButton button, int x, int y) {
 }
 
 void TToolForm::FormMouseUp(Qt::MouseButton button) {
+    // The value was shown while it changed.
+    if (DraggingOpacity || DraggingSize) HideValueToolTip();
     Dragging = false;
     DraggingOpacity = false;
     DraggingSize = false;
@@ -251,6 +261,32 @@ void TToolForm::FollowPointer(QMouseEvent* event) {
         lastPointer_ = local;
         FormMouseMove(local.x(), local.y(), event->globalPosition().toPoint());
     }
+}
+
+void TToolForm::ShowSliderValue(QPoint globalPos) {
+    const QString text =
+        DraggingOpacity ? OpacityValueText(GetOpacity()) : SizeValueText(GetBrushSize());
+    ShowValueToolTip(globalPos, text, this);
+}
+
+bool TToolForm::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // While a slider is dragged its value is what shows; a rest noted before the press (Qt
+    // sends it late, from where the pointer was then) changes nothing.
+    if (DraggingOpacity || DraggingSize || Dragging) return true;
+    // The face is drawn, not made of widgets: the tooltip is the region's under the pointer,
+    // and goes when the pointer leaves that region.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int region = RegionAt(help->pos().x(), help->pos().y());
+    const QString text = region == BackgroundRegion ? QString() : RegionToolTip(*this, region);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const plm::Rect r = RegionRect(region);
+    QToolTip::showText(help->globalPos(), text, this, QRect(r.left, r.top, r.Width(), r.Height()));
+    return true;
 }
 
 void TToolForm::mouseMoveEvent(QMouseEvent* event) {

@@ -87,6 +87,7 @@ public:
     const PictureDialogs& Dialogs() const { return dialogs_; }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -99,6 +100,8 @@ private:
     // delivered as a move there, as the window system does on other platforms.
     void FollowPointer(QMouseEvent* event);
     void TurnPage(int step);
+    // The slider being dragged shows its value beside the pointer.
+    void ShowSliderValue(QPoint globalPos);
     void Raise(const std::function<void(TToolForm&)>& handler);
 
     plm::Prompts& prompts_;

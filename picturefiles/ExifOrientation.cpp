@@ -2,30 +2,12 @@
 
 #include <cstring>
 
+#include "picturefiles/TiffReader.h"
+
 namespace {
 
 constexpr uint16_t OrientationTag = 0x0112;
 constexpr uint16_t ShortType = 3;
-
-class TiffReader {
-public:
-    TiffReader(std::span<const uint8_t> tiff, bool bigEndian) : tiff_(tiff), big_(bigEndian) {}
-    bool Has(std::size_t offset, std::size_t n) const {
-        return offset <= tiff_.size() && n <= tiff_.size() - offset;
-    }
-    // Callers check Has first.
-    uint16_t U16(std::size_t at) const {
-        return big_ ? static_cast<uint16_t>(tiff_[at] << 8 | tiff_[at + 1])
-                    : static_cast<uint16_t>(tiff_[at + 1] << 8 | tiff_[at]);
-    }
-    uint32_t U32(std::size_t at) const {
-        return big_ ? uint32_t{U16(at)} << 16 | U16(at + 2) : uint32_t{U16(at + 2)} << 16 | U16(at);
-    }
-
-private:
-    std::span<const uint8_t> tiff_;
-    bool big_;
-};
 
 }  // namespace
 

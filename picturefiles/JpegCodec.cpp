@@ -18,6 +18,7 @@
 #include "picturefiles/JpegColour.h"
 #include "picturefiles/JpegFileSource.h"
 #include "picturefiles/JpegLibjpeg.h"
+#include "picturefiles/JpegMetadata.h"
 #include "picturefiles/JpegMemoryManager.h"
 #include "picturefiles/NearestStretch.h"
 #include "platform/Errors.h"
@@ -134,11 +135,13 @@ uint64_t WorkingMemory(jpeg_decompress_struct& cinfo) {
 
 // Reads the header and refuses a file that will not open or whose picture would not fit; the
 // reduction its picture takes.
-NearestStretch ReadHeader(Decompressor& d, uint64_t budget) {
+NearestStretch ReadHeader(Decompressor& d, uint64_t budget, PictureMetadata* metadata) {
     jpeg_decompress_struct& cinfo = d.cinfo;
     d.Run([&] {
         jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+        if (metadata) KeepMetadataMarkers(cinfo);
         jpeg_read_header(&cinfo, TRUE);
+        if (metadata) *metadata = ReadMetadata(cinfo);
     });
     bool empty = false;
     d.Run([&] { empty = NoScanData(&cinfo); });
@@ -263,8 +266,9 @@ void ReadScanlines(Decompressor& d, const NearestStretch& stretch, DataEnd& end,
     }
 }
 
-plm::Surface Decode(Decompressor& d, uint64_t budget, PictureSize* uprightSize = nullptr) {
-    const NearestStretch stretch = ReadHeader(d, budget);
+plm::Surface Decode(Decompressor& d, uint64_t budget, PictureSize* uprightSize = nullptr,
+                    PictureMetadata* metadata = nullptr) {
+    const NearestStretch stretch = ReadHeader(d, budget, metadata);
     if (uprightSize) *uprightSize = stretch.SourceSize();
     const Output output = ChooseOutput(d.cinfo, stretch);
     d.Run([&] { jpeg_start_decompress(&d.cinfo); });
@@ -280,14 +284,15 @@ plm::Surface Decode(Decompressor& d, uint64_t budget, PictureSize* uprightSize =
 
 }  // namespace
 
-plm::Surface DecodeJpegFile(const std::string& path, uint64_t budget, PictureSize* uprightSize) {
+plm::Surface DecodeJpegFile(const std::string& path, uint64_t budget, PictureSize* uprightSize,
+                            PictureMetadata* metadata) {
     std::unique_ptr<std::FILE, jpeg::FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw plm::DecodeError("Cannot open " + path + ": " + std::strerror(errno));
     const std::unique_ptr<JOCTET[]> buffer(new JOCTET[jpeg::FileSource::BufferBytes]);
     jpeg::FileSource source(file.get(), buffer.get());
     Decompressor d;
     d.cinfo.src = &source.pub;
-    return Decode(d, budget, uprightSize);
+    return Decode(d, budget, uprightSize, metadata);
 }
 
 plm::Surface DecodeJpegMemory(std::span<const uint8_t> bytes, uint64_t budget) {

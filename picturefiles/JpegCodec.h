@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "picturefiles/JpegMetadata.h"
 #include "picturefiles/PictureCodec.h"
 #include "platform/Surface.h"
 
@@ -26,10 +27,13 @@ inline constexpr uint64_t MaxArithmeticBlocks = uint64_t{1} << 22;
 // whose data ends early gives what was decoded, the rest grey. Throws plm::DecodeError, and
 // plm::PictureTooLargeError when the picture with libjpeg's working memory (for a file of
 // several scans, its whole coefficient buffer) would not fit in budget bytes. uprightSize, when
-// given, receives the upright size before the reduction.
+// given, receives the upright size before the reduction; metadata, when given, what a save as
+// JPEG keeps.
 plm::Surface DecodeJpegFile(const std::string& path, uint64_t budget = UINT64_MAX,
-                            PictureSize* uprightSize = nullptr);
+                            PictureSize* uprightSize = nullptr, PictureMetadata* metadata = nullptr);
 plm::Surface DecodeJpegMemory(std::span<const uint8_t> bytes, uint64_t budget = UINT64_MAX);
 
-// A baseline JPEG of the picture (libjpeg's defaults otherwise). Throws plm::FileError.
-std::vector<uint8_t> EncodeJpeg(const plm::Surface& picture, int quality);
+// A baseline JPEG of the picture (libjpeg's defaults otherwise), with the metadata's segments
+// (see JpegMetadata.h). Throws plm::FileError.
+std::vector<uint8_t> EncodeJpeg(const plm::Surface& picture, int quality,
+                                const PictureMetadata& metadata = {});

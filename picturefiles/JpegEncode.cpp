@@ -12,6 +12,7 @@
 
 #include "picturefiles/JpegCodec.h"
 #include "picturefiles/JpegLibjpeg.h"
+#include "picturefiles/JpegMetadata.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -97,17 +98,21 @@ struct Compressor {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeJpeg(const plm::Surface& picture, int quality) {
+std::vector<uint8_t> EncodeJpeg(const plm::Surface& picture, int quality,
+                                const PictureMetadata& metadata) {
     Compressor c;
     jpeg_compress_struct& cinfo = c.cinfo;
     cinfo.image_width = static_cast<JDIMENSION>(picture.Width());
     cinfo.image_height = static_cast<JDIMENSION>(picture.Height());
     cinfo.input_components = 4;
     cinfo.in_color_space = jpeg::XrgbSpace;
+    const jpeg::MetadataSegments segments(metadata, picture.Width(), picture.Height());
     c.Run([&] {
         jpeg_set_defaults(&cinfo);
         jpeg_set_quality(&cinfo, quality, TRUE);
+        segments.Prepare(cinfo);
         jpeg_start_compress(&cinfo, TRUE);
+        segments.Write(cinfo);
     });
     while (cinfo.next_scanline < cinfo.image_height) {
         // libjpeg only reads the rows it is given.

@@ -75,9 +75,11 @@ plm::Surface DecodePicture(const std::string& path) {
     return DecodePicture(path, PictureMemoryBudget());
 }
 
-plm::Surface DecodePicture(const std::string& path, uint64_t budget, PictureSize* uprightSize) {
+plm::Surface DecodePicture(const std::string& path, uint64_t budget, PictureSize* uprightSize,
+                           PictureMetadata* metadata) {
+    if (metadata) *metadata = {};
     return FirstDecoded(
-        [&] { return DecodeJpegFile(path, budget, uprightSize); },
+        [&] { return DecodeJpegFile(path, budget, uprightSize, metadata); },
         [&] { return ReduceBitmap(plm::BmpReader::OpenFile(path), budget, uprightSize); },
         [&] { return DecodePngFile(path, budget, uprightSize); },
         [&] { return DecodeWebpFile(path, budget, uprightSize); });
@@ -94,10 +96,11 @@ plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes, uint64_t budget
                         [&] { return DecodeWebpMemory(bytes, budget); });
 }
 
-void WritePicture(const std::string& path, const plm::Surface& picture) {
+void WritePicture(const std::string& path, const plm::Surface& picture,
+                  const PictureMetadata& metadata) {
     std::vector<uint8_t> bytes;
     try {
-        bytes = IsJpegPath(path)   ? EncodeJpeg(picture, 100)
+        bytes = IsJpegPath(path)   ? EncodeJpeg(picture, 100, metadata)
                 : IsPngPath(path)  ? EncodePng(picture)
                 : IsWebpPath(path) ? EncodeWebp(picture)
                                    : plm::EncodeBitmap(picture);

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "picturefiles/JpegMetadata.h"
 #include "platform/Surface.h"
 
 struct PictureSize {
@@ -42,17 +43,20 @@ uint64_t PictureMemoryNeed(PictureSize size, uint64_t working);
 // truncated JPEG gives what was decoded, the rest grey. Throws plm::PictureTooLargeError,
 // before decoding, when PictureMemoryNeed exceeds the budget; plm::DecodeError when neither
 // reading works (also for a file that cannot be opened or a picture too large to hold).
-// uprightSize, when given, receives w × h: a result smaller than that was reduced.
+// uprightSize, when given, receives w × h: a result smaller than that was reduced. metadata,
+// when given, receives a JPEG's Exif data and colour profile (none for other formats).
 plm::Surface DecodePicture(const std::string& path);
 plm::Surface DecodePicture(const std::string& path, uint64_t budget,
-                           PictureSize* uprightSize = nullptr);
+                           PictureSize* uprightSize = nullptr, PictureMetadata* metadata = nullptr);
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes);
 plm::Surface DecodePictureMemory(std::span<const uint8_t> bytes, uint64_t budget);
 
 // Writes the picture as a JPEG at quality 100 when the path ends in ".jpg" or ".jpeg" (any
-// case), as an 8-bit RGB PNG when it ends in ".png", as a lossless WebP when it ends in
-// ".webp", otherwise as a 32-bit Windows bitmap.
+// case), with the metadata of the picture it came from (see JpegMetadata.h), as an 8-bit RGB
+// PNG when it ends in ".png", as a lossless WebP when it ends in ".webp", otherwise as a
+// 32-bit Windows bitmap; those three keep none.
 // The picture is encoded completely in memory and then saved through plm::AtomicFile, which
 // keeps what the file was (link, mode, hard links) and leaves an existing file as it was on
 // failure. Throws plm::FileError with the Japanese text naming the file and the reason.
-void WritePicture(const std::string& path, const plm::Surface& picture);
+void WritePicture(const std::string& path, const plm::Surface& picture,
+                  const PictureMetadata& metadata = {});

@@ -25,6 +25,7 @@ test_packages=(
   openbox
   xclip wl-clipboard
   python3-pil
+  lintian libimage-exiftool-perl
 )
 
 case $profile in

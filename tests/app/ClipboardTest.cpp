@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "tests/app/MainFormFixture.h"
+#include "tests/support/ExifTool.h"
 
 namespace {
 
@@ -179,6 +180,27 @@ TEST_F(Clipboard, SaveAfterPasteAsksForAName) {
     EXPECT_FALSE(main->QueryEnd());
     ASSERT_EQ(prompts.dialogsRun.size(), 2u);
     EXPECT_TRUE(prompts.dialogsRun[1].FileName.isEmpty());
+}
+
+// A picture pasted after a camera photo saves as JPEG without the photo's Exif data or
+// colour profile, which the photo's own save keeps.
+TEST_F(Clipboard, PastedPictureKeepsNoMetadataOfTheFileBefore) {
+    const QString camera = appDir + "camera.jpg";
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(PORUMERA_SOURCE_DIR "/tests/corpus/jpeg/made/camera_mm.jpg"), camera));
+    main->OpenPicture(LocalPath(camera));
+    main->SavePicture(appDir + "photo.jpg");
+    const auto photo = testsupport::ExifToolFields(LocalPath(appDir + "photo.jpg"));
+    EXPECT_TRUE(photo.contains("IFD0:Make"));
+    EXPECT_TRUE(photo.contains("ICC-header:ProfileClass"));
+
+    Offer("image/png", Encoded(Picture(64, 48), "PNG"));
+    main->PastePicture();
+    ASSERT_EQ(Current().Width(), 64);
+    main->SavePicture(appDir + "pasted.jpg");
+    const auto pasted = testsupport::ExifToolFields(LocalPath(appDir + "pasted.jpg"));
+    EXPECT_FALSE(pasted.contains("IFD0:Make"));
+    EXPECT_FALSE(pasted.contains("ICC-header:ProfileClass"));
 }
 
 // The picture on screen with its stroke, as an image and as PNG data that Qt's reader reads

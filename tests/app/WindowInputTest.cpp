@@ -7,10 +7,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "platform/IniFile.h"
 #include "tests/app/MainFormFixture.h"
+#include "tests/support/ShownToolTip.h"
 
 namespace {
 
@@ -83,6 +85,24 @@ TEST_F(WindowInput, WheelStepsTheSizeOrTheOpacityPerWholeNotch) {
     EXPECT_EQ(tool->GetOpacity(), 252);
     Wheel(120);
     EXPECT_EQ(tool->GetOpacity(), 255);
+}
+
+// The value the wheel set, beside the pointer, as it changes.
+TEST_F(WindowInput, WheelShowsTheValueItSetBesideThePointer) {
+    const QPoint pointer = main->findChild<QScrollArea*>()->viewport()->mapToGlobal(QPoint(100, 100));
+    Wheel(120);
+    QWidget* tip = testsupport::ShownToolTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("大きさ 101"));
+    EXPECT_TRUE(testsupport::BesidePointer(tip, pointer)) << tip->x() << "," << tip->y();
+    Wheel(-120);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("大きさ 99"));
+
+    main->wheelOpacityAction->trigger();
+    Wheel(-120);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("不透明度 252"));
+    // It goes once the wheel has rested a moment.
+    EXPECT_TRUE(QTest::qWaitFor([] { return testsupport::ShownToolTip() == nullptr; }, 5000));
 }
 
 TEST_F(WindowInput, WheelNeverScrollsThePicture) {

@@ -3,8 +3,8 @@
 # each tree moved elsewhere and made read-only, then run under Xvfb: it starts, a stroke is
 # stamped and saved through the real save dialog, it exits through its menu, and plm.cfg is
 # written into a temporary XDG_CONFIG_HOME. A plug-in in the user's folder is found, and the
-# desktop files pass desktop-file-validate and appstreamcli validate. The installed program
-# answers --help without a display. Run from its writable prefix (as root where the test runs
+# desktop files pass desktop-file-validate and appstreamcli validate, and the .deb passes lintian
+# with no error or warning. The installed program answers --help without a display. Run from its writable prefix (as root where the test runs
 # as root) it still keeps plm.cfg in XDG_CONFIG_HOME.
 # Usage: install_test.sh SOURCE_DIR BUILD_DIR [SCREENSHOT.png]
 set -euo pipefail
@@ -39,6 +39,14 @@ echo "depends: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries"
 dpkg-deb -f "$deb" Depends | grep -q 'libjpeg62-turbo' || fail "Depends lacks libjpeg"
 [ -x "$work/deb/usr/bin/porumera" ] || fail "the .deb has no /usr/bin/porumera"
+echo "installed size: $(dpkg-deb -f "$deb" Installed-Size) KiB"
+# Debian's rules: lintian finds no error and no warning (its notes are shown). No tag is
+# overridden.
+lintian --display-info --display-experimental --pedantic --tag-display-limit 0 --fail-on error,warning \
+  "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian"; }
+grep -v '^running with root privileges' "$work/lintian.log" || true
+[ "$(dpkg-deb -f "$deb" Section),$(dpkg-deb -f "$deb" Priority)" = "graphics,optional" ] \
+  || fail "section and priority"
 # Its dependencies are satisfied here, as dpkg would find them (checked, nothing installed).
 if [ "$(id -u)" -eq 0 ]; then
   dpkg --dry-run -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg would not install the .deb"; }
@@ -62,11 +70,24 @@ check_files() {  # tree root (the prefix)
   done
   # Every warning but the layout's (Japanese lines cannot always be spread to the margin).
   local man
-  for man in "$p/share/man/man1/porumera.1" "$p/share/man/ja/man1/porumera.1"; do
+  for man in "$p/share/man/man1/porumera.1.gz" "$p/share/man/ja/man1/porumera.1.gz"; do
     [ -f "$man" ] || fail "no man page $man"
-    [ -z "$(groff -k -Tutf8 -man -ww -Wbreak -z "$man" 2>&1)" ] \
-      || { groff -k -Tutf8 -man -ww -Wbreak -z "$man"; fail "warnings in $man"; }
+    [ -z "$(zcat "$man" | groff -k -Tutf8 -man -ww -Wbreak -z 2>&1)" ] \
+      || { zcat "$man" | groff -k -Tutf8 -man -ww -Wbreak -z; fail "warnings in $man"; }
+    # Every option, and the guide it points to, which the tree holds.
+    local text
+    text=$(zcat "$man" | groff -k -Tutf8 -man -P-cbou 2>/dev/null)
+    for option in --check-plugins --make-plugin --force --help --version title.txt tool1/ \
+                  variant1.png frame1.png subtractive/ plm.cfg XDG_STATE_HOME; do
+      grep -q -- "$option" <<<"$text" || fail "$man does not name $option"
+    done
+    grep -q /usr/share/doc/porumera/README.md.gz <<<"$text" || fail "$man does not point to the guide"
   done
+  [ "$(zcat "$p/share/doc/porumera/README.md.gz" | head -n 1)" = "# ぽるめら (porumera)" ] \
+    || fail "no guide in $p/share/doc/porumera"
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$p/share/doc/porumera/copyright" || fail "no copyright file in $p"
+  zcat "$p/share/doc/porumera/changelog.gz" | grep -q '^porumera (0.1) ' || fail "no changelog in $p"
 }
 check_files "$work/prefix"
 check_files "$work/deb/usr"

@@ -2,9 +2,11 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QSet>
+#include <QToolTip>
 
 #include "palette/PaletteAccessible.h"
 #include "tests/palette/PaletteFixture.h"
+#include "tests/support/ShownToolTip.h"
 
 namespace palette_test {
 namespace {
@@ -111,6 +113,71 @@ TEST_F(PaletteWindow, SlidersReportValuesAndSwitchesTheirState) {
     ClickRegion(3);
     EXPECT_TRUE(palette->child(3)->state().checked);
     EXPECT_FALSE(palette->child(2)->state().checked);
+}
+
+// What the pointer rests on says what it is beside the pointer, and the accessibility tree
+// describes it the same way; the background says nothing.
+TEST_F(PaletteWindow, HoveringARegionShowsWhatItIsOrDoes) {
+    const struct {
+        int region;
+        const char* tip;
+    } cases[] = {
+        {0, "ツール 1"},
+        {5, "ツール 6"},
+        {PrevPageRegion, "前のページのツールを表示します"},
+        {NextPageRegion, "次のページのツールを表示します"},
+        {Variant1Region, "バリエーション 1: 入れたスイッチの合計 (0〜7) で模様のバリエーションを選びます"},
+        {Variant4Region, "バリエーション 4: 入れたスイッチの合計 (0〜7) で模様のバリエーションを選びます"},
+        {PairRegion, "ペア: 2 つのツールを選んで一度に押します"},
+        {OpenRegion, "画像ファイルを開きます"},
+        {SaveRegion, "画像をファイルに保存します"},
+        {OpacityRegion, "不透明度 255"},
+        {SizeRegion, "大きさ 99"},
+    };
+    QAccessibleInterface* palette = Palette(form);
+    ASSERT_NE(palette, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tip);
+        const QPoint at = Centre(c.region);
+        MoveTo(at);
+        QHelpEvent rest(QEvent::ToolTip, at, form.mapToGlobal(at));
+        QApplication::sendEvent(&form, &rest);
+        QWidget* tip = testsupport::ShownToolTip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.tip));
+        EXPECT_TRUE(testsupport::BesidePointer(tip, form.mapToGlobal(at)));
+        EXPECT_EQ(palette->child(c.region)->text(QAccessible::Description), QString::fromUtf8(c.tip));
+    }
+    const QPoint background(100, 112);  // no region there
+    MoveTo(background);
+    QHelpEvent rest(QEvent::ToolTip, background, form.mapToGlobal(background));
+    QApplication::sendEvent(&form, &rest);
+    EXPECT_TRUE(QTest::qWaitFor([] { return testsupport::ShownToolTip() == nullptr; }, 5000));
+}
+
+// A slider being dragged shows its value beside the pointer as it changes, from its lowest
+// to its highest, and stops showing it when let go.
+TEST_F(PaletteWindow, DraggingASliderShowsItsValue) {
+    const struct {
+        int region;
+        const char* low;
+        const char* high;
+    } sliders[] = {{OpacityRegion, "不透明度 5", "不透明度 255"}, {SizeRegion, "大きさ 20", "大きさ 200"}};
+    for (const auto& s : sliders) {
+        SCOPED_TRACE(s.low);
+        const plm::Rect r = RegionRect(s.region);
+        const QPoint left(r.left, (r.top + r.bottom) / 2), right(r.right - 1, left.y());
+        Press(left);
+        ASSERT_NE(testsupport::ShownToolTip(), nullptr);
+        EXPECT_EQ(QToolTip::text(), QString::fromUtf8(s.low));
+        QTest::mouseMove(&form, right);
+        QWidget* tip = testsupport::ShownToolTip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(QToolTip::text(), QString::fromUtf8(s.high));
+        EXPECT_TRUE(testsupport::BesidePointer(tip, form.mapToGlobal(right)));
+        Release(right);
+        EXPECT_TRUE(QTest::qWaitFor([] { return testsupport::ShownToolTip() == nullptr; }, 5000));
+    }
 }
 
 }  // namespace
