@@ -7,6 +7,7 @@
 
 #include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2e.h"
+#include "tests/e2e/E2eLanguage.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ std::map<std::string, std::string> ReadIni(const std::string& text) {
     return out;
 }
 
-TEST(AboutAndExit, AboutBoxThenThePlacesWritten) {
+// The about box found by its caption, in each language.
+class AboutAndExit : public e2e::InLanguage {};
+
+TEST_P(AboutAndExit, AboutBoxThenThePlacesWritten) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(40, 30, 600, 400, 620, 560);
@@ -59,7 +63,7 @@ TEST(AboutAndExit, AboutBoxThenThePlacesWritten) {
 
     // Centred on the main window.
     x.ContextMenuItem(main, 'a', 240, 160);
-    const Win about = x.WaitWindow("バージョン情報");
+    const Win about = x.WaitWindow(t.about);
     EXPECT_EQ(about.x, 40 + (480 - 496) / 2);
     EXPECT_EQ(about.y, 30 + (320 - 250) / 2);
     EXPECT_EQ(about.w, 496);
@@ -83,7 +87,7 @@ TEST(AboutAndExit, AboutBoxThenThePlacesWritten) {
 
     // OK closes it.
     x.Click(about.x + 416 + 32, about.y + 208 + 12);
-    x.WaitGone("バージョン情報");
+    x.WaitGone(t.about);
     // Input is taken in order: once the next-page arrow lights under the pointer, the earlier
     // click on cell 0 has been dealt with, and it must have selected nothing.
     const plm::Surface skin = plm::ReadBitmapFile(folder.Path("dat/plm.dat"));
@@ -121,5 +125,8 @@ TEST(AboutAndExit, AboutBoxThenThePlacesWritten) {
     EXPECT_EQ(std::to_string(m.x) + "," + std::to_string(m.y) + " " + std::to_string(q.x) + "," + std::to_string(q.y),
               "70,50 650,580");
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, AboutAndExit, ::testing::ValuesIn(e2e::Languages()),
+                         e2e::LanguageTestName());
 
 }  // namespace

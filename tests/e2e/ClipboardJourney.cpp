@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/e2e/E2e.h"
+#include "tests/e2e/E2eLanguage.h"
 
 namespace {
 
@@ -72,7 +73,10 @@ void Ctrl(e2e::XServer& x, const Win& main, const std::string& key) {
     x.Key("ctrl+" + key);
 }
 
-TEST(Clipboard, PasteFromAndCopyToAnotherProgram) {
+// The questions, the dialog and the pasted picture's caption read in each language.
+class ClipboardTexts : public e2e::InLanguage {};
+
+TEST_P(ClipboardTexts, PasteFromAndCopyToAnotherProgram) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(0, 0, 480, 320, 1240, 600);
@@ -102,11 +106,11 @@ TEST(Clipboard, PasteFromAndCopyToAnotherProgram) {
     ASSERT_EQ(Shell(x, "xclip -selection clipboard -t image/png -i " + folder.Path("big.png")), 0);
     ASSERT_TRUE(Offers(x, folder.Dir(), "image/png"));
     Ctrl(x, s.main, "v");
-    const Win question = x.WaitWindow("確認");
+    const Win question = x.WaitWindow(t.confirm);
     x.SetFocus(question.id);
     ASSERT_TRUE(x.WaitFocus(question));
     x.Key("n");
-    const Win pasted = x.WaitWindow("ぽるめら - (クリップボード)");
+    const Win pasted = x.WaitWindow(std::string("ぽるめら - ") + t.clipboard);
     plm::Surface reduced(1200, 480);
     for (int y = 0; y < 480; ++y)
         for (int x2 = 0; x2 < 1200; ++x2)
@@ -130,19 +134,22 @@ TEST(Clipboard, PasteFromAndCopyToAnotherProgram) {
 
     // The pasted picture is named by no file: the exit's save question asks for a name.
     x.ContextMenuItem(pasted, 'x');
-    const Win ask = x.WaitWindow("確認");
+    const Win ask = x.WaitWindow(t.confirm);
     x.SetFocus(ask.id);
     ASSERT_TRUE(x.WaitFocus(ask));
     x.Key("y");
-    const Win dialog = x.WaitWindow("画像ファイルを保存する");
+    const Win dialog = x.WaitWindow(t.saveTitle);
     x.SetFocus(dialog.id);
     ASSERT_TRUE(x.WaitFocus(dialog));
     x.Key("Escape");
-    EXPECT_TRUE(x.WaitGone("画像ファイルを保存する"));
+    EXPECT_TRUE(x.WaitGone(t.saveTitle));
     EXPECT_TRUE(s.app.Running());
     EXPECT_EQ(folder.ReadFile("pic.bmp"), e2e::EncodeBmp24(picture));
     EXPECT_EQ(s.Exit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ClipboardTexts, ::testing::ValuesIn(e2e::Languages()),
+                         e2e::LanguageTestName());
 
 // Where the picture's top left stands on the screen, if it is shown whole.
 std::optional<std::pair<int, int>> FindOnScreen(const plm::Surface& screen,

@@ -154,6 +154,10 @@ plm::Surface TextReference(XServer& x, const std::string& utf8, int pixelSize) {
 plm::Surface MessageReference(XServer& x, const std::string& utf8) {
     return GrabReference(x, {"--message", utf8});
 }
+plm::Surface QuestionReference(XServer& x, const std::string& utf8, const std::string& yes,
+                               const std::string& no, const std::string& cancel) {
+    return GrabReference(x, {"--question", utf8, yes, no, cancel});
+}
 
 std::string TestData(const std::string& relative) {
     return std::string(PORUMERA_SOURCE_DIR) + "/tests/corpus/" + relative;

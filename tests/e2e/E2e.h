@@ -262,6 +262,10 @@ plm::Surface TextReference(XServer& x, const std::string& utf8, int pixelSize);
 // A message box with this text and an OK button, as the program shows one, drawn by
 // e2e_textref: the reference for the program's message box, compared whole.
 plm::Surface MessageReference(XServer& x, const std::string& utf8);
+// A question with Yes, No and Cancel buttons bearing these texts, as the program asks one:
+// the reference for the program's question box, compared whole.
+plm::Surface QuestionReference(XServer& x, const std::string& utf8, const std::string& yes,
+                               const std::string& no, const std::string& cancel);
 
 // A bitmap file written without the program's writer (24 bits, bottom-up).
 std::string EncodeBmp24(const plm::Surface& picture);

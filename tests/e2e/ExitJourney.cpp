@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "tests/e2e/E2e.h"
+#include "tests/e2e/E2eLanguage.h"
 
 // Xlib after Qt and GoogleTest: its macros would break their headers.
 #include <X11/Xlib.h>
@@ -52,20 +53,31 @@ void Stamp(e2e::XServer& x, e2e::Session& s, const plm::Surface& picture) {
         << "no stroke on the screen; " << x.Screenshot("stroke");
 }
 
-TEST(Exit, UnsavedStrokeIsGuardedByTheSaveQuestion) {
+// The questions and dialogs found by their titles, in each language.
+class Exit : public e2e::InLanguage {};
+
+TEST_P(Exit, UnsavedStrokeIsGuardedByTheSaveQuestion) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(0, 0, 480, 320, 700, 600);
     const std::string cfg = folder.ReadFile("plm.cfg");
     const plm::Surface picture = e2e::TestPicture(200, 150, 5);
     folder.WriteFile("pic.bmp", e2e::EncodeBmp24(picture));
+    // The reference first: its window takes the focus while it stands.
+    const plm::Surface asks = e2e::QuestionReference(x, t.saveQuestion, t.yes, t.no, t.cancel);
     e2e::Session s(x, folder, {folder.Path("pic.bmp")}, kTitle + " - " + folder.Path("pic.bmp"));
     Stamp(x, s, picture);
 
-    // The close box, Cancel: still running with the stroke, plm.cfg untouched.
+    // The close box, the question and its buttons read as Qt draws these texts, Cancel: still
+    // running with the stroke, plm.cfg untouched.
     CloseBox(x, s.Main());
-    Answer(x, x.WaitWindow("確認"), "Escape");
-    EXPECT_TRUE(x.WaitGone("確認"));
+    const Win question = x.WaitWindow(t.confirm);
+    WaitFocus(x, question);
+    EXPECT_EQ(question.w, asks.Width());
+    EXPECT_EQ(question.h, asks.Height());
+    x.WaitShows(question.x, question.y, asks, "save question");
+    x.Key("Escape");
+    EXPECT_TRUE(x.WaitGone(t.confirm));
     EXPECT_TRUE(s.app.Running());
     const Win main = s.Main();
     EXPECT_FALSE(x.Grab(main.x, main.y, 200, 150) == picture) << x.Screenshot("after-cancel");
@@ -73,10 +85,10 @@ TEST(Exit, UnsavedStrokeIsGuardedByTheSaveQuestion) {
 
     // The menu's 終了, Yes, and the save dialog cancelled: the same as Cancel.
     x.ContextMenuItem(main, 'x');
-    Answer(x, x.WaitWindow("確認"), "y");
-    Answer(x, x.WaitWindow("画像ファイルを保存する"), "Escape");
-    EXPECT_TRUE(x.WaitGone("画像ファイルを保存する"));
-    EXPECT_TRUE(x.WaitGone("確認"));
+    Answer(x, x.WaitWindow(t.confirm), "y");
+    Answer(x, x.WaitWindow(t.saveTitle), "Escape");
+    EXPECT_TRUE(x.WaitGone(t.saveTitle));
+    EXPECT_TRUE(x.WaitGone(t.confirm));
     EXPECT_TRUE(s.app.Running());
     EXPECT_FALSE(folder.Exists("saved.jpg"));
     EXPECT_EQ(folder.ReadFile("plm.cfg"), cfg);
@@ -84,8 +96,8 @@ TEST(Exit, UnsavedStrokeIsGuardedByTheSaveQuestion) {
     // The close box, Yes, a name typed into the save dialog: the picture is written with the
     // JPEG filter's extension, then the program ends and stores its placement.
     CloseBox(x, s.Main());
-    Answer(x, x.WaitWindow("確認"), "y");
-    WaitFocus(x, x.WaitWindow("画像ファイルを保存する"));
+    Answer(x, x.WaitWindow(t.confirm), "y");
+    WaitFocus(x, x.WaitWindow(t.saveTitle));
     x.Type(folder.Path("saved"));
     x.Key("Return");
     const std::optional<int> status = s.app.WaitExit();
@@ -99,7 +111,7 @@ TEST(Exit, UnsavedStrokeIsGuardedByTheSaveQuestion) {
 
 // No to the question of 開く, then the open dialog cancelled: the stroke is still unsaved, so
 // the exit asks about it.
-TEST(Exit, CancelledOpenKeepsTheStrokeUnsaved) {
+TEST_P(Exit, CancelledOpenKeepsTheStrokeUnsaved) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(0, 0, 480, 320, 700, 600);
@@ -109,18 +121,18 @@ TEST(Exit, CancelledOpenKeepsTheStrokeUnsaved) {
     Stamp(x, s, picture);
 
     x.Click(s.palette.x + e2e::pal::kOpenX, s.palette.y + e2e::pal::kOpenY);
-    Answer(x, x.WaitWindow("確認"), "n");
-    Answer(x, x.WaitWindow("画像ファイルを開く"), "Escape");
-    EXPECT_TRUE(x.WaitGone("画像ファイルを開く"));
+    Answer(x, x.WaitWindow(t.confirm), "n");
+    Answer(x, x.WaitWindow(t.openTitle), "Escape");
+    EXPECT_TRUE(x.WaitGone(t.openTitle));
     EXPECT_TRUE(x.Find(kTitle + " - " + folder.Path("pic.bmp")).has_value());
 
     x.ContextMenuItem(s.Main(), 'x');
-    Answer(x, x.WaitWindow("確認"), "n");
+    Answer(x, x.WaitWindow(t.confirm), "n");
     EXPECT_EQ(s.app.WaitExit(), 0);
 }
 
 // A press on an empty canvas draws nothing and leaves nothing unsaved: the exit asks nothing.
-TEST(Exit, PressOnAnEmptyCanvasAsksNothing) {
+TEST_P(Exit, PressOnAnEmptyCanvasAsksNothing) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(0, 0, 480, 320, 700, 600);
@@ -129,12 +141,12 @@ TEST(Exit, PressOnAnEmptyCanvasAsksNothing) {
     const Win main = s.Main();
     x.Click(main.x + 100, main.y + 75);
     x.ContextMenuItem(main, 'x');
-    EXPECT_TRUE(x.WaitUntil([&] { return !s.app.Running() || x.Find("確認").has_value(); }));
-    EXPECT_FALSE(x.Find("確認").has_value()) << x.Screenshot("asked");
+    EXPECT_TRUE(x.WaitUntil([&] { return !s.app.Running() || x.Find(t.confirm).has_value(); }));
+    EXPECT_FALSE(x.Find(t.confirm).has_value()) << x.Screenshot("asked");
     EXPECT_EQ(s.app.WaitExit(), 0);
 }
 
-TEST(Exit, NoEndsWithoutSaving) {
+TEST_P(Exit, NoEndsWithoutSaving) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(0, 0, 480, 320, 700, 600);
@@ -145,10 +157,12 @@ TEST(Exit, NoEndsWithoutSaving) {
     const std::string before = folder.ReadFile("pic.bmp");
 
     x.ContextMenuItem(s.Main(), 'x');
-    Answer(x, x.WaitWindow("確認"), "n");
+    Answer(x, x.WaitWindow(t.confirm), "n");
     EXPECT_EQ(s.app.WaitExit(), 0);
     EXPECT_EQ(folder.ReadFile("pic.bmp"), before);
     EXPECT_FALSE(folder.Exists("pic.jpg"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, Exit, ::testing::ValuesIn(e2e::Languages()), e2e::LanguageTestName());
 
 }  // namespace

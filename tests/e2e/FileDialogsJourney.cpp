@@ -20,6 +20,7 @@
 
 #include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2e.h"
+#include "tests/e2e/E2eLanguage.h"
 
 namespace {
 
@@ -28,9 +29,6 @@ using e2e::Win;
 namespace pal = e2e::pal;
 
 const std::string kTitle = "ぽるめら - ";
-const std::string kSave = "画像ファイルを保存する";
-const std::string kOpen = "画像ファイルを開く";
-const std::string kReplace = "保存の確認";
 
 // Keys reach a box once it holds the focus.
 void Answer(e2e::XServer& x, const Win& box, const std::string& key) {
@@ -51,12 +49,15 @@ void ExpectOverTheMiddle(const e2e::XServer& x, const Win& box, const Win& main)
 
 Dialog SaveAs(e2e::XServer& x, const e2e::Session& s, const std::string& path) {
     x.Click(s.palette.x + pal::kSaveX, s.palette.y + pal::kSaveY);
-    const Dialog d{x.WaitWindow(kSave)};
+    const Dialog d{x.WaitWindow(e2e::CurrentLanguage().saveTitle)};
     e2e::EnterName(x, d, path);
     return d;
 }
 
-TEST(FileDialogs, SavingOverAFileAsksFirst) {
+// The dialogs and the question found by their titles, in each language.
+class FileDialogsTexts : public e2e::InLanguage {};
+
+TEST_P(FileDialogsTexts, SavingOverAFileAsksFirst) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(200, 150, 480, 320, 760, 600);
@@ -68,20 +69,20 @@ TEST(FileDialogs, SavingOverAFileAsksFirst) {
     // Typed without its extension: the JPEG filter adds it, and the question is about that
     // file. No: the dialog again, nothing written.
     SaveAs(x, s, folder.Path("out/taken"));
-    const Win question = x.WaitWindow(kReplace);
-    EXPECT_FALSE(x.Find(kSave).has_value()) << x.Screenshot("dialog-under-question");
+    const Win question = x.WaitWindow(t.replaceTitle);
+    EXPECT_FALSE(x.Find(t.saveTitle).has_value()) << x.Screenshot("dialog-under-question");
     ExpectOverTheMiddle(x, question, s.Main());
     x.WaitStill(question);
     std::cout << "question: " << x.Screenshot("question") << "\n";
     Answer(x, question, "n");
-    const Dialog again{x.WaitWindow(kSave)};
+    const Dialog again{x.WaitWindow(t.saveTitle)};
     EXPECT_EQ(folder.ReadFile("out/taken.jpg"), "old");
 
     // The dialog holds the name as typed: confirming it asks again; Yes replaces the file.
     x.WaitFocus(again.w);
     x.WaitStill(again.w);
     x.Key("Return");
-    Answer(x, x.WaitWindow(kReplace), "y");
+    Answer(x, x.WaitWindow(t.replaceTitle), "y");
     x.WaitWindow(kTitle + folder.Path("out/taken.jpg"));
     EXPECT_EQ(folder.ReadFile("out/taken.jpg").substr(0, 2), "\xFF\xD8");
     EXPECT_EQ(s.Exit(), 0);
@@ -91,7 +92,7 @@ TEST(FileDialogs, SavingOverAFileAsksFirst) {
 // the original size, which replacing it loses; No keeps the file as it was, Yes writes the
 // reduced picture. Over any other file, and over that file once replaced, the question is the
 // plain one (a line shorter).
-TEST(FileDialogs, ReplacingTheReducedOriginalSaysSo) {
+TEST_P(FileDialogsTexts, ReplacingTheReducedOriginalSaysSo) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(0, 0, 480, 320, 900, 650);
@@ -101,25 +102,25 @@ TEST(FileDialogs, ReplacingTheReducedOriginalSaysSo) {
     e2e::Session s(x, folder, {folder.Path("big.bmp")}, kTitle + folder.Path("big.bmp"));
 
     x.Click(s.palette.x + pal::kSaveX, s.palette.y + pal::kSaveY);
-    const Dialog d{x.WaitWindow(kSave)};
+    const Dialog d{x.WaitWindow(t.saveTitle)};
     e2e::ChooseFilter(x, d, "Home");  // the bitmap filter, kept for the saves below
     e2e::EnterName(x, d, folder.Path("big.bmp"));
-    const Win reduced = x.WaitWindow(kReplace);
+    const Win reduced = x.WaitWindow(t.replaceTitle);
     ExpectOverTheMiddle(x, reduced, s.Main());
     x.WaitStill(reduced);
     std::cout << "question: " << x.Screenshot("reduced-question") << "\n";
     Answer(x, reduced, "Escape");  // closing the box is No
-    Answer(x, x.WaitWindow(kSave), "Escape");
+    Answer(x, x.WaitWindow(t.saveTitle), "Escape");
     EXPECT_TRUE(folder.ReadFile("big.bmp") == big) << "the original was touched";
 
     SaveAs(x, s, folder.Path("plain.bmp"));
-    const Win plain = x.WaitWindow(kReplace);
+    const Win plain = x.WaitWindow(t.replaceTitle);
     EXPECT_LT(plain.h, reduced.h) << x.Screenshot("plain-question");
     Answer(x, plain, "y");
     x.WaitWindow(kTitle + folder.Path("plain.bmp"));
 
     SaveAs(x, s, folder.Path("big.bmp"));
-    const Win again = x.WaitWindow(kReplace);
+    const Win again = x.WaitWindow(t.replaceTitle);
     EXPECT_EQ(again.h, reduced.h) << x.Screenshot("reduced-again");
     Answer(x, again, "y");
     x.WaitWindow(kTitle + folder.Path("big.bmp"));
@@ -128,12 +129,15 @@ TEST(FileDialogs, ReplacingTheReducedOriginalSaysSo) {
     EXPECT_EQ(written.Height(), 1200);
 
     SaveAs(x, s, folder.Path("big.bmp"));
-    const Win replaced = x.WaitWindow(kReplace);
+    const Win replaced = x.WaitWindow(t.replaceTitle);
     EXPECT_EQ(replaced.h, plain.h) << x.Screenshot("replaced-question");
     Answer(x, replaced, "n");
-    Answer(x, x.WaitWindow(kSave), "Escape");
+    Answer(x, x.WaitWindow(t.saveTitle), "Escape");
     EXPECT_EQ(s.Exit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, FileDialogsTexts, ::testing::ValuesIn(e2e::Languages()),
+                         e2e::LanguageTestName());
 
 // strace attached to the running program, logging the files it opens; detached when done.
 class OpenTrace {
@@ -180,6 +184,9 @@ std::vector<std::string> OpensOf(const std::string& log, const std::string& path
 }
 
 TEST(FileDialogs, PipesSocketsAndProcListWithoutHanging) {
+    // In Japanese only: what it looks for is what the dialogs list, and their titles are read
+    // in both languages above.
+    const e2e::Language& t = e2e::kJapanese;
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(0, 0, 480, 320, 900, 650);
@@ -205,7 +212,7 @@ TEST(FileDialogs, PipesSocketsAndProcListWithoutHanging) {
     // read a file there would not answer: the dialog would not close, and the wait for that
     // fails after its time.
     x.Click(s.palette.x + pal::kOpenX, s.palette.y + pal::kOpenY);
-    const Dialog open{x.WaitWindow(kOpen)};
+    const Dialog open{x.WaitWindow(t.openTitle)};
     e2e::EnterName(x, open, "/proc/");
     x.WaitStill(open.w, 300);
     // The name field's completion lists /proc too, in a window of its own under the field;
@@ -216,7 +223,7 @@ TEST(FileDialogs, PipesSocketsAndProcListWithoutHanging) {
         x.WaitUntil([&] { return x.Windows().size() == dialogUp; });
     }
     x.Click(open.w.x + open.w.w - 45, open.TypeY());  // キャンセル, beside the file type box
-    ASSERT_TRUE(x.WaitGone(kOpen));
+    ASSERT_TRUE(x.WaitGone(t.openTitle));
 
     // A save into /proc fails and says so; the next dialog starts in the home folder, so a
     // bare name is saved there.
@@ -243,7 +250,7 @@ TEST(FileDialogs, PipesSocketsAndProcListWithoutHanging) {
     folder.WriteFile("home/second.bmp", e2e::EncodeBmp24(picture));
     e2e::Session next(x, folder, {}, kTitle);
     x.Click(next.palette.x + pal::kOpenX, next.palette.y + pal::kOpenY);
-    e2e::EnterName(x, Dialog{x.WaitWindow(kOpen)}, "second.bmp");
+    e2e::EnterName(x, Dialog{x.WaitWindow(t.openTitle)}, "second.bmp");
     x.WaitWindow(kTitle + home + "/second.bmp");
     EXPECT_EQ(next.Exit(), 0);
 }

@@ -281,11 +281,7 @@ TEST(Files, SaveReopenAndDrop) {
 // screen; a picture named in Shift-JIS bytes (copied from a Windows archive) opens from the
 // open dialog and dropped, its name readable in the caption.
 // Read in each language.
-class FilesTexts : public ::testing::TestWithParam<const e2e::Language*> {
-protected:
-    void SetUp() override { e2e::UseLanguage(*GetParam()); }
-    const e2e::Language& t = *GetParam();
-};
+class FilesTexts : public e2e::InLanguage {};
 
 TEST_P(FilesTexts, DroppedFilesThatFailSayWhyAndForeignNamesRead) {
     e2e::XServer x;
@@ -354,6 +350,6 @@ TEST_P(FilesTexts, DroppedFilesThatFailSayWhyAndForeignNamesRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FilesTexts, ::testing::ValuesIn(e2e::Languages()),
-                         [](const auto& info) { return e2e::LanguageName(info.param); });
+                         e2e::LanguageTestName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "picturefiles/Bitmap.h"
 #include "tests/e2e/E2e.h"
+#include "tests/e2e/E2eLanguage.h"
 #include "tests/stamp/PatternOracle.h"
 
 namespace {
@@ -50,7 +51,10 @@ std::string Png(const plm::Surface& picture) {
     return bytes.toStdString();
 }
 
-TEST(PluginMaker, MadeSetLoadsAtStartUpAndStampsItsSheets) {
+// What the maker says, read in each language.
+class PluginMaker : public e2e::InLanguage {};
+
+TEST_P(PluginMaker, MadeSetLoadsAtStartUpAndStampsItsSheets) {
     e2e::XServer x;
     e2e::ProgramFolder folder;
     folder.WritePlacement(0, 0, 480, 320, 700, 600);
@@ -58,8 +62,7 @@ TEST(PluginMaker, MadeSetLoadsAtStartUpAndStampsItsSheets) {
         e2e::Program maker(x, folder,
                            {"--make-plugin", e2e::BuildDir() + "/sample-plugin", folder.Path("plugin")});
         ASSERT_EQ(maker.WaitExit(), 0) << maker.Log();
-        EXPECT_NE(maker.Log().find("「sample-plugin.plp」: パレットの 3 ページ目に追加されます (最大 8 ページ)"),
-                  std::string::npos)
+        EXPECT_NE(maker.Log().find(e2e::Fill(t.madeSetIsPage3, "sample-plugin.plp")), std::string::npos)
             << maker.Log();
         EXPECT_TRUE(x.Windows().empty()) << "the maker opened a window";
     }
@@ -109,5 +112,8 @@ TEST(PluginMaker, MadeSetLoadsAtStartUpAndStampsItsSheets) {
     }
     // The strokes are unsaved, so exiting would ask to save; the session ends the program.
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, PluginMaker, ::testing::ValuesIn(e2e::Languages()),
+                         e2e::LanguageTestName());
 
 }  // namespace

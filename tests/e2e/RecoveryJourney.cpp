@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/e2e/E2e.h"
+#include "tests/e2e/E2eLanguage.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ void LeaveTornSave(const e2e::ProgramFolder& folder, const std::string& torn,
     folder.WriteFile(kCopy, RecoveryCopy(folder.Path("pic.bmp"), old));
 }
 
-TEST(Recovery, NextStartOffersTheOldContentBack) {
+// The question found by its caption, in each language.
+class Recovery : public e2e::InLanguage {};
+
+TEST_P(Recovery, NextStartOffersTheOldContentBack) {
     e2e::XServer x;
     const plm::Surface picture = e2e::TestPicture(200, 150, 8);
     const std::string old = e2e::EncodeBmp24(picture);
@@ -38,7 +42,7 @@ TEST(Recovery, NextStartOffersTheOldContentBack) {
         e2e::ProgramFolder folder;
         LeaveTornSave(folder, torn, old);
         e2e::Program app(x, folder, {folder.Path("pic.bmp")});
-        ASSERT_TRUE(x.WaitFocus(x.WaitWindow("確認")));
+        ASSERT_TRUE(x.WaitFocus(x.WaitWindow(t.confirm)));
         x.Key("y");
         const e2e::Win main = x.WaitWindow("ぽるめら - " + folder.Path("pic.bmp"));
         EXPECT_TRUE(x.WaitShows(main.x, main.y, picture, "old picture back and opened"));
@@ -50,13 +54,16 @@ TEST(Recovery, NextStartOffersTheOldContentBack) {
         e2e::ProgramFolder folder;
         LeaveTornSave(folder, torn, old);
         e2e::Program app(x, folder, {folder.Path("pic.bmp")});
-        ASSERT_TRUE(x.WaitFocus(x.WaitWindow("確認")));
+        ASSERT_TRUE(x.WaitFocus(x.WaitWindow(t.confirm)));
         x.Key("n");
-        EXPECT_TRUE(x.WaitGone("確認"));
+        EXPECT_TRUE(x.WaitGone(t.confirm));
         EXPECT_TRUE(x.WaitUntil([&] { return !folder.Exists(kCopy); }));
         x.WaitWindow("ぽるめら - " + folder.Path("pic.bmp"));
         EXPECT_EQ(folder.ReadFile("pic.bmp"), torn);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, Recovery, ::testing::ValuesIn(e2e::Languages()),
+                         e2e::LanguageTestName());
 
 }  // namespace

@@ -135,11 +135,7 @@ TEST(Startup, PluginSetsBecomePagesInNameOrder) {
 // A missing picture named on the command line is reported by name, and the caption names no
 // picture; a picture named in Shift-JIS bytes opens with its name readable in the caption.
 // The journeys that read the program's texts, once in each language.
-class StartupTexts : public ::testing::TestWithParam<const e2e::Language*> {
-protected:
-    void SetUp() override { e2e::UseLanguage(*GetParam()); }
-    const e2e::Language& t = *GetParam();
-};
+class StartupTexts : public e2e::InLanguage {};
 
 TEST_P(StartupTexts, MissingPictureIsReportedAndForeignNamesRead) {
     e2e::XServer x;
@@ -324,6 +320,6 @@ TEST_P(StartupTexts, SplashShowsThePlugInScan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StartupTexts, ::testing::ValuesIn(e2e::Languages()),
-                         [](const auto& info) { return e2e::LanguageName(info.param); });
+                         e2e::LanguageTestName());
 
 }  // namespace

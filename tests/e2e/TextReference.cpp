@@ -4,16 +4,44 @@
 // Usage: e2e_textref X Y PIXELS TEXT   (the window "e2e text reference" at (X, Y))
 //        e2e_textref --message TEXT     (a message box with an OK button, as the program
 //                                        shows one: its font, Qt's texts in its language)
+//        e2e_textref --question TEXT YES NO CANCEL   (a question with these three buttons'
+//                                        texts, as the program asks one)
 #include <QApplication>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTranslator>
 
 #include <cstdlib>
 
+namespace {
+
+// The font the program's boxes are drawn in.
+void UseBoxFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("VL PGothic")});
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc == 6 && QByteArray(argv[1]) == "--question") {
+        // The buttons' texts are given, not Qt's: the journey expects them in its language.
+        UseBoxFont();
+        QMessageBox box(QMessageBox::Question, QStringLiteral("e2e text reference"),
+                        QString::fromUtf8(argv[2]),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.button(QMessageBox::Yes)->setText(QString::fromUtf8(argv[3]));
+        box.button(QMessageBox::No)->setText(QString::fromUtf8(argv[4]));
+        box.button(QMessageBox::Cancel)->setText(QString::fromUtf8(argv[5]));
+        return box.exec();
+    }
     if (argc == 3 && QByteArray(argv[1]) == "--message") {
         // Qt's own texts in Japanese where the program shows them so (its language comes from
         // LANGUAGE, which the journeys always set); English is Qt's own.
@@ -23,12 +51,7 @@ int main(int argc, char** argv) {
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
             QApplication::installTranslator(&translator);
         }
-        QFont font;
-        font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                          QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
-                          QStringLiteral("VL PGothic")});
-        font.setPixelSize(12);
-        QApplication::setFont(font);
+        UseBoxFont();
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("e2e text reference"),
                         QString::fromUtf8(argv[2]), QMessageBox::Ok);
         return box.exec();
