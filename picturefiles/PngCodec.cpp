@@ -10,34 +10,15 @@
 #include <png.h>
 
 #include "picturefiles/NearestStretch.h"
+#include "picturefiles/PngGuard.h"
 #include "platform/Errors.h"
-
-// libpng reports a fatal error through the error function, which must not return. It longjmps
-// back to Guarded below; only libpng's C frames and a lambda without destructors lie in
-// between, so no C++ object is skipped. The caller then destroys the libpng objects and throws.
 
 namespace {
 
-struct Failure {
-    std::jmp_buf jump;
-    char message[200] = "";
-};
-
-[[noreturn]] void ErrorExit(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<Failure*>(png_get_error_ptr(png));
-    std::snprintf(failure->message, sizeof failure->message, "PNG: %s", message);
-    std::longjmp(failure->jump, 1);
-}
-
-// Warnings are faults libpng has worked around (a bad ancillary chunk); the picture comes out.
-void Quiet(png_structp, png_const_charp) {}
-
-template <typename Call>
-bool Guarded(Failure& failure, const Call& call) {
-    if (setjmp(failure.jump) != 0) return false;
-    call();
-    return true;
-}
+using plm::png_guard::ErrorExit;
+using plm::png_guard::Failure;
+using plm::png_guard::Guarded;
+using plm::png_guard::Quiet;
 
 // Chunks whose contents the picture does not need. Colour management is not applied (the
 // picture shows the stored values, as the JPEG and bitmap readers do), so its chunks are not

@@ -8,30 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "picturefiles/PngGuard.h"
 #include "platform/Errors.h"
-
-// libpng reports a fatal error through the error function, which must not return: it longjmps
-// back into Guarded. The guarded calls create no C++ objects (buffers are made between them),
-// so nothing with a destructor is skipped.
 
 namespace {
 
-struct Failure {
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void ErrorExit(png_structp png, png_const_charp) {
-    std::longjmp(static_cast<Failure*>(png_get_error_ptr(png))->jump, 1);
-}
-
-void Quiet(png_structp, png_const_charp) {}
-
-template <typename Call>
-bool Guarded(Failure& failure, const Call& call) {
-    if (setjmp(failure.jump) != 0) return false;
-    call();
-    return true;
-}
+using plm::png_guard::ErrorExit;
+using plm::png_guard::Failure;
+using plm::png_guard::Guarded;
+using plm::png_guard::Quiet;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
