@@ -498,12 +498,14 @@ void BM_OpenPng(benchmark::State& state) {
     Measure(state, [] { OpenAsTheProgramDoes(Files().png); });
 }
 
-// Every row of the PNG decoded by libpng into one row buffer kept from run to run.
-void DecodePngRows(const std::string& path, std::vector<png_byte>& row) {
+// Every row of the PNG decoded by libpng into one row buffer kept from run to run; with
+// skipAdler, zlib's Adler-32 check left out as ours does (libpng's own fast option).
+void DecodePngRows(const std::string& path, std::vector<png_byte>& row, bool skipAdler = false) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     // The input is known good: libpng's default error handling.
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
+    if (skipAdler) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_init_io(png, f);
     png_read_info(png, info);
     png_read_update_info(png, info);
@@ -526,7 +528,8 @@ void BM_LibpngFullDecode(benchmark::State& state) {
 void BM_OpenPngPerLibpng(benchmark::State& state) {
     std::vector<png_byte> row;
     SideBySide(state, {{"ours", [] { OpenAsTheProgramDoes(Files().png); }},
-                       {"libpng", [&] { DecodePngRows(Files().png, row); }}});
+                       {"libpng", [&] { DecodePngRows(Files().png, row); }},
+                       {"libpng_no_adler", [&] { DecodePngRows(Files().png, row, true); }}});
 }
 
 BENCHMARK(BM_OpenJpeg)->Unit(benchmark::kMillisecond);
