@@ -40,7 +40,9 @@ TEST(FormAbout, WindowAndParts) {
 // and when the mode changes while the box stands; compared with Qt's own reading of the
 // bitmaps compiled into the program.
 TEST(FormAbout, EachModeShowsItsPicture) {
-    const auto rgb = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); };
+    const auto rgb = [](const QImage& image) {
+        return image.convertToFormat(QImage::Format_RGB888);
+    };
     const QImage splash = rgb(QImage(QStringLiteral(":/art/splash.bmp"), "BMP"));
     const QImage about = rgb(QImage(QStringLiteral(":/art/about.bmp"), "BMP"));
     ASSERT_EQ(splash.size(), QSize(496, 250));

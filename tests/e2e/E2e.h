@@ -201,8 +201,8 @@ private:
 // The program started in a folder on a display. The destructor kills it if it still runs.
 class Program {
 public:
-    Program(const XServer& x, const ProgramFolder& folder, const std::vector<std::string>& args = {},
-            OpenHold* hold = nullptr);
+    Program(const XServer& x, const ProgramFolder& folder,
+            const std::vector<std::string>& args = {}, OpenHold* hold = nullptr);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -100,8 +100,8 @@ void OpenHold::Release() {
 
 // ---------------------------------------------------------------------------- Program
 
-Program::Program(const XServer& x, const ProgramFolder& folder, const std::vector<std::string>& args,
-                 OpenHold* hold)
+Program::Program(const XServer& x, const ProgramFolder& folder,
+                 const std::vector<std::string>& args, OpenHold* hold)
     : logPath_(folder.Path("program.log")) {
     std::vector<std::string> argv{folder.Executable()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -109,8 +109,8 @@ Program::Program(const XServer& x, const ProgramFolder& folder, const std::vecto
     // The user's own folders are the folder's too: no plug-in or setting of whoever runs
     // the tests comes in.
     const std::string home = folder.Path("home");
-    std::vector<std::string> env{"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb", "HOME=" + home,
-                                 "XDG_CONFIG_HOME=" + home + "/.config",
+    std::vector<std::string> env{"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb",
+                                 "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
                                  "XDG_DATA_HOME=" + home + "/.local/share"};
     if (hold) {
         std::string names;

@@ -58,13 +58,13 @@ static void Next(void* function, size_t size, const char* name) {
 }
 
 // The mode is passed on whether or not the flags ask for one: the callee reads it only then.
-#define MODE_ARG(last)                       \
-    mode_t mode = 0;                         \
-    if (HasMode(flags)) {                    \
-        va_list ap;                          \
-        va_start(ap, last);                  \
-        mode = va_arg(ap, mode_t);           \
-        va_end(ap);                          \
+#define MODE_ARG(last)             \
+    mode_t mode = 0;               \
+    if (HasMode(flags)) {          \
+        va_list ap;                \
+        va_start(ap, last);        \
+        mode = va_arg(ap, mode_t); \
+        va_end(ap);                \
     }
 
 int open(const char* path, int flags, ...) {

@@ -302,29 +302,24 @@ TEST_P(StartupTexts, SplashShowsThePlugInScan) {
         auto note = [&](char now) {
             if (now && (seen.empty() || seen.back() != now)) seen += now;
         };
-        const std::optional<Win> splash = [&]() -> std::optional<Win> {
-            // Held before the description is read, then before the last sheet is: the name
-            // shows both times (what the program sent before the open is drawn by the server
-            // whenever it comes to it; the program stands meanwhile).
-            const std::pair<std::string, std::string> holds[] = {
-                {c.fileName, "the description"}, {"big_tool6.dat", "the last sheet"}};
-            std::optional<Win> w;
-            for (const auto& [file, what] : holds) {
-                if (hold.WaitHeld() != file) {
-                    ADD_FAILURE() << "not held at the open of " << what << "; " << app.Log();
-                    return std::nullopt;
-                }
-                if (!w) w = x.WaitWindow(t.about);
-                if (x.WaitShows(w->x + 212, w->y + 216, reading, "the name at " + what)) note('r');
-                hold.Release();
-            }
-            return w;
-        }();
-        if (!splash) continue;
-        // The completion shows only for the splash's last moments: its last frame is kept by
-        // the server, so it is seen however late this test is scheduled. KeepFrames came
-        // after the names: the frames before it are the screen's.
-        const unsigned long lastFrame = x.KeepFrames(*splash);
+        // Held before the description is read, then before its last sheet is: the name shows
+        // both times (what the program sent before the open is drawn by the server whenever it
+        // comes to it; the program stands meanwhile).
+        const std::pair<std::string, std::string> holds[] = {{c.fileName, "the description"},
+                                                             {"big_tool6.dat", "the last sheet"}};
+        std::optional<Win> splash;
+        unsigned long lastFrame = 0;
+        for (const auto& [file, what] : holds) {
+            ASSERT_EQ(hold.WaitHeld(), file)
+                << "not held at the open of " << what << "; " << app.Log();
+            if (!splash) splash = x.WaitWindow(t.about);
+            if (x.WaitShows(splash->x + 212, splash->y + 216, reading, "the name at " + what))
+                note('r');
+            // The completion shows only for the splash's last moments: from here on the server
+            // keeps the splash's last frame, so it is seen however late this test is scheduled.
+            if (file == holds[1].first) lastFrame = x.KeepFrames(*splash);
+            hold.Release();
+        }
         auto shows = [&](const plm::Surface& text) {
             return x.Grab(splash->x + 212, splash->y + 216, text.Width(), text.Height()) == text;
         };
