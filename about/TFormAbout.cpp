@@ -45,10 +45,10 @@ QImage ResourcePicture(const QString& path) {
         .copy();
 }
 
-ArtImage* PictureLabel(QWidget* parent, const QString& resource) {
+// Without its picture: that is read when it is first shown (LoadShownPicture).
+ArtImage* PictureLabel(QWidget* parent) {
     auto* label = new ArtImage(parent);
     label->setGeometry(0, 0, kWidth, kHeight);
-    label->SetPicture(ResourcePicture(resource));
     return label;
 }
 
@@ -66,8 +66,8 @@ TFormAbout::TFormAbout(QWidget* parent)
     setWindowTitle(tr("バージョン情報"));
     setFixedSize(kWidth, kHeight);
 
-    Image = PictureLabel(this, QStringLiteral(":/art/splash.bmp"));
-    Image2 = PictureLabel(this, QStringLiteral(":/art/about.bmp"));
+    Image = PictureLabel(this);
+    Image2 = PictureLabel(this);
 
     HTLabel = new THTLabel(this);
     HTLabel->setGeometry(288, 152, 192, 12);
@@ -101,6 +101,18 @@ void TFormAbout::SetSplashMode(bool splash) {
     HTLabel->setVisible(!splash);
     Button->setVisible(!splash);
     LabelMessage->setVisible(true);
+    if (isVisible()) LoadShownPicture();
+}
+
+void TFormAbout::LoadShownPicture() {
+    // Only the picture shown is read: the splash never shows the about picture, and the about
+    // box never the splash's; each is half a megabyte to decode at start-up.
+    const bool splash = Image->isVisibleTo(this);
+    ArtImage* shown = splash ? Image : Image2;
+    if (shown->Picture().isNull()) {
+        shown->SetPicture(ResourcePicture(splash ? QStringLiteral(":/art/splash.bmp")
+                                                 : QStringLiteral(":/art/about.bmp")));
+    }
 }
 
 void TFormAbout::SetMessage(const QString& text) {
@@ -137,6 +149,7 @@ void TFormAbout::showEvent(QShowEvent* event) {
             move(at);
         }
     }
+    LoadShownPicture();
     // Until its first paint the box shows its picture's colour, not what was on the screen.
     const QImage& picture = (Image->isVisibleTo(this) ? Image : Image2)->Picture();
     SetUnpaintedColour(*this, picture.isNull() ? qRgb(255, 255, 255) : picture.pixel(0, 0));

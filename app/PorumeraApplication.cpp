@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <exception>
 #include <new>
 
@@ -13,8 +16,13 @@ QString ApplicationTitle() { return QStringLiteral("ぽるめら"); }
 QIcon ProgramIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128}) {
-        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/" PORUMERA_APP_ID ".png").arg(size),
-                     QSize(size, size));
+        // Read as PNG and nothing else: QIcon::addFile (and a reader left to find the format)
+        // asks every image plug-in whether it reads the file, loading each at start-up.
+        QImageReader reader(QStringLiteral(":/icons/%1x%1/apps/" PORUMERA_APP_ID ".png").arg(size),
+                            "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

@@ -53,8 +53,6 @@ QString MissingFilesText() {
 }
 QString ReadFailedText() { return TMainForm::tr("必要なファイルの読込に失敗しました."); }
 QString EndingText() { return TMainForm::tr("終了します"); }
-// How long the splash shows the last plug-in name at least.
-constexpr qint64 kLastNameMs = 20;
 
 // A built-in data file, found whatever the case of its name (as plug-in files are); the name
 // as listed when there is none.
@@ -334,14 +332,6 @@ void TMainForm::FormShow() {
         shown.start();
     };
     ScanPluginFolders(pluginDirs, Tools, toolForm_->PageBitmaps, show, show);
-    // The last name shown would be gone before it could be seen: it stays a moment, the event
-    // loop running meanwhile.
-    if (shown.isValid() && shown.elapsed() < kLastNameMs) {
-        QEventLoop hold;
-        QTimer::singleShot(static_cast<int>(kLastNameMs - shown.elapsed()), &hold,
-                           &QEventLoop::quit);
-        hold.exec();
-    }
     Tools.BuildPatterns();
     SetMessage(tr("プラグイン読込完了"));
 

@@ -1,6 +1,7 @@
 // The about box and its splash mode: parts, places, visibility, placement and the OK button.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +34,35 @@ TEST(FormAbout, WindowAndParts) {
     EXPECT_EQ(box.LabelMessage->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(box.Button->geometry(), QRect(416, 208, 64, 25));
     EXPECT_EQ(box.Button->text(), QStringLiteral("OK"));
+}
+
+// Each mode shows its own picture, read when first shown (as the splash or as the about box),
+// and when the mode changes while the box stands; compared with Qt's own reading of the
+// bitmaps compiled into the program.
+TEST(FormAbout, EachModeShowsItsPicture) {
+    const auto rgb = [](const QImage& image) {
+        return image.convertToFormat(QImage::Format_RGB888);
+    };
+    const QImage splash = rgb(QImage(QStringLiteral(":/art/splash.bmp"), "BMP"));
+    const QImage about = rgb(QImage(QStringLiteral(":/art/about.bmp"), "BMP"));
+    ASSERT_EQ(splash.size(), QSize(496, 250));
+    ASSERT_EQ(about.size(), QSize(496, 250));
+    ASSERT_NE(splash, about);
+    for (const bool splashFirst : {true, false}) {
+        SCOPED_TRACE(splashFirst ? "splash first" : "about box first");
+        TFormAbout box;
+        box.SetSplashMode(splashFirst);
+        box.show();
+        // As a screen shows it: the top byte of the pixels drawn is not looked at.
+        const auto shown = [&](ArtImage* image) {
+            QImage drawn = image->grab().toImage();
+            drawn.reinterpretAsFormat(QImage::Format_RGB32);
+            return rgb(drawn);
+        };
+        EXPECT_EQ(shown(splashFirst ? box.Image : box.Image2), splashFirst ? splash : about);
+        box.SetSplashMode(!splashFirst);
+        EXPECT_EQ(shown(splashFirst ? box.Image2 : box.Image), splashFirst ? about : splash);
+    }
 }
 
 TEST(FormAbout, SplashAndAboutModes) {

@@ -175,10 +175,34 @@ private:
     std::string dir_;
 };
 
+// Holds the program at its first open of each named file (the last component of its path)
+// until Release: what it showed before that open can then be looked at, however the program
+// and the test are scheduled. Given to Program, which preloads the shim (HoldOpen.c) for it.
+class OpenHold {
+public:
+    explicit OpenHold(std::vector<std::string> names);
+    ~OpenHold();
+    OpenHold(const OpenHold&) = delete;
+    OpenHold& operator=(const OpenHold&) = delete;
+
+    // The name of the file the program is held at now; empty if it ended, or opened none of
+    // them, within timeoutMs.
+    std::string WaitHeld(int timeoutMs = kTimeoutMs);
+    // Lets the held open go ahead.
+    void Release();
+
+private:
+    friend class Program;
+    std::vector<std::string> names_;
+    int fd_ = -1;     // ours
+    int child_ = -1;  // the program's, closed here once it has been started
+};
+
 // The program started in a folder on a display. The destructor kills it if it still runs.
 class Program {
 public:
-    Program(const XServer& x, const ProgramFolder& folder, const std::vector<std::string>& args = {});
+    Program(const XServer& x, const ProgramFolder& folder,
+            const std::vector<std::string>& args = {}, OpenHold* hold = nullptr);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -3,9 +3,13 @@
 #include "tests/e2e/E2e.h"
 #include "tests/e2e/E2eLanguage.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -58,7 +62,46 @@ void ProgramFolder::WritePlacement(int x, int y, int w, int h, int toolX, int to
 
 // ---------------------------------------------------------------------------- Program
 
-Program::Program(const XServer& x, const ProgramFolder& folder, const std::vector<std::string>& args)
+// ---------------------------------------------------------------------------- OpenHold
+
+OpenHold::OpenHold(std::vector<std::string> names) : names_(std::move(names)) {
+    int fds[2];
+    // Both ends close on exec; the program's end is inherited only by the program (Program).
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        throw std::runtime_error("socketpair");
+    fd_ = fds[0];
+    child_ = fds[1];
+}
+
+OpenHold::~OpenHold() {
+    if (child_ >= 0) ::close(child_);
+    ::close(fd_);
+}
+
+std::string OpenHold::WaitHeld(int timeoutMs) {
+    std::string line;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (line.empty() || line.back() != '\n') {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        pollfd p{fd_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+        char c = 0;
+        if (::read(fd_, &c, 1) != 1) return {};  // the program has ended
+        line += c;
+    }
+    line.pop_back();
+    return line;
+}
+
+void OpenHold::Release() {
+    const char go = 'g';
+    (void)!::write(fd_, &go, 1);
+}
+
+// ---------------------------------------------------------------------------- Program
+
+Program::Program(const XServer& x, const ProgramFolder& folder,
+                 const std::vector<std::string>& args, OpenHold* hold)
     : logPath_(folder.Path("program.log")) {
     std::vector<std::string> argv{folder.Executable()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -66,10 +109,23 @@ Program::Program(const XServer& x, const ProgramFolder& folder, const std::vecto
     // The user's own folders are the folder's too: no plug-in or setting of whoever runs
     // the tests comes in.
     const std::string home = folder.Path("home");
-    pid_ = Spawn(argv,
-                 {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb", "HOME=" + home,
-                  "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share"},
-                 {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP"}, logPath_);
+    std::vector<std::string> env{"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb",
+                                 "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                                 "XDG_DATA_HOME=" + home + "/.local/share"};
+    if (hold) {
+        std::string names;
+        for (const std::string& n : hold->names_) names += (names.empty() ? "" : "/") + n;
+        env.push_back("LD_PRELOAD=" PORUMERA_HOLD_OPEN);
+        env.push_back("PORUMERA_E2E_HOLD_OPEN=" + names);
+        env.push_back("PORUMERA_E2E_HOLD_FD=" + std::to_string(hold->child_));
+        ::fcntl(hold->child_, F_SETFD, 0);
+    }
+    pid_ = Spawn(argv, env, {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP"}, logPath_);
+    if (hold) {
+        // Only the program holds its end now: its end closing tells that it has ended.
+        ::close(hold->child_);
+        hold->child_ = -1;
+    }
 }
 
 Program::~Program() {

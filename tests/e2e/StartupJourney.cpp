@@ -264,8 +264,10 @@ TEST(Startup, PlacementFileThatIsAFifoOrADeviceReadsAsMissing) {
 
 // The splash's progress texts of the plug-in scan, in order: the description's name while
 // its set is read, then the end of the scan (shown for the 100 ms before the splash closes).
-// A large set (six sheets of 1600×1600, each its own file) keeps the name up long enough to
-// be seen. A name written in Shift-JIS (as copied from a Windows archive) reads as Japanese.
+// The program is held as it opens the description and again as it opens the set's last
+// sheet: the splash must show the name then, as a user would see it while the files are
+// slow to open. A name written in Shift-JIS (as copied from a Windows archive) reads as
+// Japanese.
 TEST_P(StartupTexts, SplashShowsThePlugInScan) {
     struct Case {
         const char* title;
@@ -294,17 +296,32 @@ TEST_P(StartupTexts, SplashShowsThePlugInScan) {
             folder.WriteFile("plugin/big_tool" + std::to_string(i) + ".dat",
                              e2e::EncodeBmp24(e2e::TestPicture(1600, 1600, 4 + i)));
         }
-        e2e::Program app(x, folder);
-        const Win splash = x.WaitWindow(t.about);
-        // The completion shows only for the splash's last moments: its last frame is kept by
-        // the server, so it is seen however late this test is scheduled.
-        const unsigned long lastFrame = x.KeepFrames(splash);
-        auto shows = [&](const plm::Surface& text) {
-            return x.Grab(splash.x + 212, splash.y + 216, text.Width(), text.Height()) == text;
-        };
+        e2e::OpenHold hold({c.fileName, "big_tool6.dat"});
+        e2e::Program app(x, folder, {}, &hold);
         std::string seen;  // r: the name, d: done, in the order they came
         auto note = [&](char now) {
             if (now && (seen.empty() || seen.back() != now)) seen += now;
+        };
+        // Held before the description is read, then before its last sheet is: the name shows
+        // both times (what the program sent before the open is drawn by the server whenever it
+        // comes to it; the program stands meanwhile).
+        const std::pair<std::string, std::string> holds[] = {{c.fileName, "the description"},
+                                                             {"big_tool6.dat", "the last sheet"}};
+        std::optional<Win> splash;
+        unsigned long lastFrame = 0;
+        for (const auto& [file, what] : holds) {
+            ASSERT_EQ(hold.WaitHeld(), file)
+                << "not held at the open of " << what << "; " << app.Log();
+            if (!splash) splash = x.WaitWindow(t.about);
+            if (x.WaitShows(splash->x + 212, splash->y + 216, reading, "the name at " + what))
+                note('r');
+            // The completion shows only for the splash's last moments: from here on the server
+            // keeps the splash's last frame, so it is seen however late this test is scheduled.
+            if (file == holds[1].first) lastFrame = x.KeepFrames(*splash);
+            hold.Release();
+        }
+        auto shows = [&](const plm::Surface& text) {
+            return x.Grab(splash->x + 212, splash->y + 216, text.Width(), text.Height()) == text;
         };
         x.WaitUntil([&] {
             note(shows(reading) ? 'r' : shows(done) ? 'd' : 0);
