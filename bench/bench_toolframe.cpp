@@ -183,6 +183,7 @@ void BM_DrawToolFrameEdgeSplit(benchmark::State& state) {
 // drawn scaled over the picture with CompositionMode_Plus at the opacity.
 struct QtStamp {
     QImage pattern, target;
+    std::vector<QImage> frames;  // the stroke's, patterns 8 to 15
     QPainter painter;
     QRect to;
 
@@ -193,6 +194,10 @@ struct QtStamp {
                            item.Picture.Width(), item.Picture.Height(), item.Picture.Width() * 4,
                            QImage::Format_RGB32);
         pattern = sheet.copy(p.left, p.top, p.Width(), p.Height());
+        for (int n = 8; n < 16; ++n) {
+            const plm::Rect q = item.PatternRect(n);
+            frames.push_back(sheet.copy(q.left, q.top, q.Width(), q.Height()));
+        }
         target = QImage(reinterpret_cast<uchar*>(s.picture.Row(0)), s.picture.Width(),
                         s.picture.Height(), s.picture.Width() * 4, QImage::Format_RGB32);
         painter.begin(&target);
@@ -202,6 +207,7 @@ struct QtStamp {
         to = QRect(r.left, r.top, r.Width(), r.Height());
     }
     void Draw() { painter.drawImage(to, pattern); }
+    void DrawFrame(int f) { painter.drawImage(to, frames[static_cast<std::size_t>(f)]); }
 };
 
 void BM_QPainterPlus(benchmark::State& state) {
@@ -299,8 +305,9 @@ void BM_BlendFloor(benchmark::State& state) {
 
 // Our stamp by a tool with and without separate masks, Qt's on one thread and the floor, in
 // turn within each run (ten draws each, the order turning from run to run) on one thread of
-// Qt's pool, so a machine whose speed drifts slows them alike. Ours run through the frames of
-// the stroke (patterns 8 to 15, and 16 to 23 for the separate masks) at opacity 200; first is
+// Qt's pool, so a machine whose speed drifts slows them alike. Ours and Qt's run through the
+// frames of the stroke (patterns 8 to 15, and 16 to 23 for the separate masks; Qt's program
+// holds each frame as its own image) at opacity 200; first is
 // one frame drawn with nothing kept. The counters are the medians of the runs' ratios: ours /
 // Qt (qt, qt_split, qt_first) and ours / the floor (floor, floor_split, floor_first). Beside
 // the floor, the same pass run through the stroke's eight patterns at the square's size in
@@ -327,7 +334,7 @@ void BM_StampSideBySide(benchmark::State& state) {
                        .count() /
                    10;
         };
-        int frame = 0, floorFrame = 0;
+        int frame = 0, floorFrame = 0, qtFrame = 0;
         auto ours = [&](int split) {
             s.tools.SplitMasks[0] = split;
             // The stroke has drawn each frame once (first draws their cost alone).
@@ -349,7 +356,10 @@ void BM_StampSideBySide(benchmark::State& state) {
             double t[kKinds] = {};
             for (int i = 0; i < kKinds; ++i) {
                 const int which = (turn + i) % kKinds;
-                t[which] = which == kQt      ? ns([&] { qt.Draw(); })
+                t[which] = which == kQt ? ns([&] {
+                    qt.DrawFrame(qtFrame);
+                    qtFrame = (qtFrame + 1) % 8;
+                })
                            : which == kFloor ? ns([&] { BlendFloor(s.picture, r, f); })
                            : which == kFirst ? first()
                            : which == kFloorFrames
@@ -369,11 +379,9 @@ void BM_StampSideBySide(benchmark::State& state) {
             ratios[6].push_back(t[kOurs] / t[kFloorFrames]);
         }
         s.tools.SplitMasks[0] = 0;
-        const plm::PreparedPatternUse use = plm::PreparedPatternsUse();
-        state.counters["hits"] = static_cast<double>(use.hits);
-        state.counters["misses"] = static_cast<double>(use.misses);
-        state.counters["refused"] = static_cast<double>(use.refused);
-        state.counters["kept_mb"] = static_cast<double>(use.bytes) / (1 << 20);
+        // What the thread keeps once every kind has drawn.
+        state.counters["kept_mb"] =
+            static_cast<double>(plm::PreparedPatternsUse().bytes) / (1 << 20);
     });
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

@@ -43,13 +43,14 @@ struct Sse2 {
 
 constexpr Kernels kPlain{PreparePlain, BlendPlain,     nullptr,
                          PrepareBlendPlain, nullptr, nullptr,
-                         BlendRowsPlain, BlendPackedRowsPlain, PackRowPlain};
+                         BlendRowsPlain, BlendPackedRowsPlain, PackRowPlain,
+                         nullptr};
 #if defined(__SSE2__)
 constexpr Kernels kSse2{PrepareLanes<Sse2>,      BlendLanes<Sse2>,
                         nullptr,                 PrepareBlendLanes<Sse2>,
                         nullptr,                 PrepareBlendRowsLanes<Sse2>,
                         BlendRowsLanes<Sse2>,    nullptr,
-                        nullptr};
+                        nullptr,                 nullptr};
 #else
 constexpr Kernels kSse2 = kPlain;
 #endif
@@ -222,6 +223,69 @@ void DrawEnlarged(const Passes q, Scratch& s) {
     }
 }
 
+// How a kept row's n destination columns take the pattern's: all srcCols of them at size,
+// spread when enlarged, picked when shrunk.
+struct KeptColumns {
+    int n, srcCols;
+    int64_t stepX;
+    const int32_t* cols;  // per destination column, padded to a whole group of eight
+    int groups;
+};
+
+KeptColumns MapColumns(Scratch& s, int n, std::ptrdiff_t stride, int64_t stepX,
+                       const kernels::Kernels& k) {
+    int32_t* cols = Sized(s.cols, static_cast<std::size_t>(stride));
+    for (int i = 0; i < n; ++i) cols[i] = static_cast<int32_t>((int64_t{i} * stepX) >> 16);
+    for (std::ptrdiff_t i = n; i < stride; ++i) cols[i] = cols[n - 1];
+    const int groups = static_cast<int>(stride / 8);
+    if (stepX < 65536 && k.expandGroups != nullptr) {
+        // A step below one pixel keeps a group of eight destination columns within eight
+        // source columns.
+        int32_t* base = Sized(s.base, static_cast<std::size_t>(groups));
+        int32_t* idx = Sized(s.idx, static_cast<std::size_t>(groups) * 8);
+        for (int g = 0; g < groups; ++g) {
+            base[g] = cols[8 * g];
+            for (int j = 0; j < 8; ++j) idx[8 * g + j] = cols[8 * g + j] - base[g];
+        }
+    }
+    return {n, cols[n - 1] + 1, stepX, cols, groups};
+}
+
+// One kept row from the pattern's rows sl (subtractive) and al (additive).
+void PrepareKeptRow(const uint32_t* sl, const uint32_t* al, const KeptColumns& c, int subScale,
+                    int addScale, const kernels::Kernels& k, Scratch& s, uint32_t* subOut,
+                    uint32_t* addOut) {
+    if (c.stepX == 65536) {
+        k.prepare(sl, al, c.n, subScale, addScale, subOut, addOut);
+        return;
+    }
+    uint32_t* subSrc = Sized(s.subSrc, static_cast<std::size_t>(std::max(c.n, c.srcCols)) + 8);
+    uint32_t* addSrc = Sized(s.addSrc, static_cast<std::size_t>(std::max(c.n, c.srcCols)) + 8);
+    if (c.stepX < 65536 && k.expandGroups != nullptr) {
+        // Each source column prepared once, then spread.
+        k.prepare(sl, al, c.srcCols, subScale, addScale, subSrc, addSrc);
+        k.expandGroups(subSrc, addSrc, s.base.data(), s.idx.data(), c.groups, subOut, addOut);
+        return;
+    }
+    if (c.stepX > 65536 && k.gatherColumns != nullptr) {
+        k.gatherColumns(sl, c.cols, c.n, subSrc);
+        if (al != sl) k.gatherColumns(al, c.cols, c.n, addSrc);
+        k.prepare(subSrc, al != sl ? addSrc : subSrc, c.n, subScale, addScale, subOut, addOut);
+        return;
+    }
+    for (int i = 0; i < c.n; ++i) {
+        subSrc[i] = sl[c.cols[i]];
+        addSrc[i] = al[c.cols[i]];
+    }
+    k.prepare(subSrc, addSrc, c.n, subScale, addScale, subOut, addOut);
+}
+
+// Kept rows of up to this many bytes are kept at their first draw: a stroke's eight frames of
+// them, for each of two tools, stay within a core's cache (1 MB) where the pattern's own
+// rows would too. Larger ones, read anew at each draw of a stroke, cost more to read than
+// the pattern they are made from (several times its bytes when enlarged) costs to prepare.
+constexpr int64_t kKeepAtOnce = 128 << 10;
+
 // Kept rows of more bytes than this are packed: a stroke's eight frames of them would not stay
 // in a core's cache.
 constexpr std::size_t kPackFrom = 64 << 10;
@@ -262,13 +326,17 @@ bool DrawKept(Surface& dst, const Rect& r, const Surface& src, const Rect& sp, c
         // Enlarged rows repeat: one kept row per source row; otherwise one per destination row.
         const int64_t keptRows = stepY >= 65536 ? rh : (((rh - 1) * stepY) >> 16) + 1;
         const std::ptrdiff_t stride = (rw + 7) / 8 * 8;
+        // Both passes from one pattern at scales up to 3 apart always pack (see PackKept).
+        const bool packs = k.blendPackedRows != nullptr && keptRows == rh && sp == ap &&
+                           subScale > 0 && addScale >= subScale && addScale - subScale <= 3;
+        if (rw > kKeepAtOnce || keptRows > kKeepAtOnce ||
+            keptRows * stride * (packs ? 4 : 8) > kKeepAtOnce) {
+            if (!cache.MissedJustBefore(key)) return false;
+        }
         prepared::Entry* made = cache.Make(key, stride, keptRows, rh);
         if (made == nullptr) return false;
         const int n = static_cast<int>(rw);
-        int32_t* cols = Sized(s.cols, static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) cols[i] = static_cast<int32_t>((int64_t{i} * stepX) >> 16);
-        uint32_t* subSrc = Sized(s.subSrc, static_cast<std::size_t>(n));
-        uint32_t* addSrc = Sized(s.addSrc, static_cast<std::size_t>(n));
+        const KeptColumns c = MapColumns(s, n, stride, stepX, k);
         int32_t kept = -1;
         int64_t lastRow = -1;
         for (int64_t y = 0; y < rh; ++y) {
@@ -276,18 +344,10 @@ bool DrawKept(Surface& dst, const Rect& r, const Surface& src, const Rect& sp, c
             if (row != lastRow) {
                 lastRow = row;
                 ++kept;
-                const uint32_t* sl = src.Row(sp.top + static_cast<int>(row)) + sp.left;
-                const uint32_t* al = src.Row(ap.top + static_cast<int>(row)) + ap.left;
                 uint32_t* out = made->pixels.get() + kept * 2 * stride;
-                if (stepX == 65536) {
-                    k.prepare(sl, al, n, subScale, addScale, out, out + stride);
-                } else {
-                    for (int i = 0; i < n; ++i) {
-                        subSrc[i] = sl[cols[i]];
-                        addSrc[i] = al[cols[i]];
-                    }
-                    k.prepare(subSrc, addSrc, n, subScale, addScale, out, out + stride);
-                }
+                PrepareKeptRow(src.Row(sp.top + static_cast<int>(row)) + sp.left,
+                               src.Row(ap.top + static_cast<int>(row)) + ap.left, c, subScale,
+                               addScale, k, s, out, out + stride);
             }
             made->rows[static_cast<std::size_t>(y)] = kept;
         }

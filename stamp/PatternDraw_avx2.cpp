@@ -177,6 +177,14 @@ void BlendPackedRows(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* pa
     }
 }
 
+void GatherColumns(const uint32_t* line, const int32_t* cols, int n, uint32_t* out) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        Avx2::Store(out + i, Columns(line, cols, i,
+                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i))));
+    for (; i < n; ++i) out[i] = line[cols[i]];
+}
+
 // PackPrepared eight pixels at a time. Each channel's difference (its bits 0 and 1) and the
 // mark (the top byte's difference, 0 − 0xFF = 1) are gathered into the top byte by
 // multiplying: every product bit lands on a place of its own, so nothing carries.
@@ -212,7 +220,8 @@ const Kernels& Avx2Kernels() {
     static const Kernels kernels{PrepareLanes<Avx2>,      BlendLanes<Avx2>, ExpandGroups,
                                  PrepareBlendLanes<Avx2>, PrepareBlendCols,
                                  PrepareBlendRowsLanes<Avx2>, BlendRowsLanes<Avx2>,
-                                 BlendPackedRows,   PackRow};
+                                 BlendPackedRows,   PackRow,
+                                 GatherColumns};
     return kernels;
 }
 

@@ -57,6 +57,8 @@ struct Kernels {
     // With blendPackedRows: out[i] packs sub[i] and add[i] (PackPrepared), i < n; false when
     // one does not pack (out is then partly written).
     bool (*packRow)(const uint32_t* sub, const uint32_t* add, int n, uint32_t* out);
+    // Optional: out[i] = line[cols[i]], i < n, with cols rising by at least one a column.
+    void (*gatherColumns)(const uint32_t* line, const int32_t* cols, int n, uint32_t* out);
 };
 
 // A prepared pixel in one word, when its subtractive amount is its additive one less 0 to 3

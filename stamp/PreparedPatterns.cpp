@@ -65,6 +65,13 @@ Entry* Cache::Make(const Key& key, std::ptrdiff_t stride, int64_t keptRows, int6
     return &lru_.front();
 }
 
+bool Cache::MissedJustBefore(const Key& key) {
+    const bool again = missed_[0] == key || missed_[1] == key;
+    missed_[1] = missed_[0];
+    missed_[0] = key;
+    return again;
+}
+
 void Cache::Pack(Entry& e, std::unique_ptr<uint32_t[]> packed, int64_t keptRows) {
     const std::size_t bytes = e.bytes - static_cast<std::size_t>(keptRows * e.stride * 4);
     bytes_ -= e.bytes - bytes;
@@ -88,6 +95,7 @@ void Cache::Clear() {
     index_.clear();
     lru_.clear();
     bytes_ = 0;
+    missed_[0] = missed_[1] = Key{};
 }
 
 PreparedPatternUse Cache::Use() const {

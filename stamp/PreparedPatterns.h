@@ -58,6 +58,11 @@ public:
     // just before it is drawn again, and pay the making of every one on every draw).
     Entry* Make(const Key& key, std::ptrdiff_t stride, int64_t keptRows, int64_t rowCount);
 
+    // Whether the last lookup but one, or the one before, missed key: a draw repeated with at
+    // most one other between (the preview of one tool or of a pair, redrawn at each pointer
+    // move), not a stroke running through its frames. Each call counts as that lookup's.
+    bool MissedJustBefore(const Key& key);
+
     // The entry's pixels replaced by packed ones of stride words a kept row.
     void Pack(Entry& e, std::unique_ptr<uint32_t[]> packed, int64_t keptRows);
 
@@ -74,6 +79,7 @@ private:
     std::size_t budget_ = kPreparedPatternBudget;
     uint64_t lookups_ = 0;
     uint64_t hits_ = 0, misses_ = 0, refused_ = 0;
+    Key missed_[2];
 };
 
 // This thread's.

@@ -266,7 +266,8 @@ TEST_F(PreparedPatterns, EvictsTheLeastRecentlyDrawnWithinTheBudget) {
 // (its subtractive pass at the opacity less one), keep one word a pixel (at full opacity the
 // subtractive amount is up to two less than the additive one) where rows are not drawn
 // again at once and are too many to stay in a core's cache: 96 × 96 of them at size, and 96
-// row numbers. Separate masks, enlarged rows and small stamps keep two words.
+// row numbers. Separate masks, enlarged rows and small stamps keep two words (the enlarged
+// one, over 128 KB, only from its second draw).
 TEST_F(PreparedPatterns, AToolWithoutSeparateMasksKeepsOneWordAPixel) {
     const Surface src = RandomSheet(192, 96, 12);
     const Surface d = RandomSheet(200, 200, 13);
@@ -317,6 +318,31 @@ TEST_F(PreparedPatterns, PackedRowsMatchTheOracleAtEveryOpacity) {
             ASSERT_EQ(Check(d, src, {{60, -30, 160, 70}, p.subP, p.addP, o - 1, o}), "") << o;
         }
     }
+}
+
+// A large stamp (more than 128 KB of kept rows) is kept only when drawn again with at most one
+// other draw between, as the preview of one tool or a pair redraws: a stroke running through
+// its eight frames draws each from the pattern, as it prepares.
+TEST_F(PreparedPatterns, LargeStampsAreKeptOnlyWhenDrawnAgainAtOnce) {
+    const Surface src = RandomSheet(200, 100, 16);
+    const Surface d = RandomSheet(260, 260, 17);
+    // 100 source rows at 250 columns, 8 bytes a pixel: 200 KB.
+    auto frame = [](int f) {
+        const Rect p{f % 2 * 100, 0, f % 2 * 100 + 100, 100};
+        return PairDraw{{-5, 3, 245, 253}, p, p, 100 + f, 101 + f};
+    };
+    const uint64_t hits = Hits();
+    for (int round = 0; round < 3; ++round)
+        for (int f = 0; f < 8; ++f) ASSERT_EQ(Check(d, src, frame(f)), "") << f;
+    EXPECT_EQ(plm::PreparedPatternsUse().entries, 0u);
+    EXPECT_EQ(Hits(), hits);
+    // The preview of a pair: two draws in turn.
+    for (int move = 0; move < 4; ++move) {
+        ASSERT_EQ(Check(d, src, frame(0)), "");
+        ASSERT_EQ(Check(d, src, frame(1)), "");
+    }
+    EXPECT_EQ(plm::PreparedPatternsUse().entries, 2u);
+    EXPECT_EQ(Hits(), hits + 4);
 }
 
 // Each thread keeps its own: rows kept on one thread are neither taken nor freed by another.
