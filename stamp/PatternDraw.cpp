@@ -329,10 +329,9 @@ bool DrawKept(Surface& dst, const Rect& r, const Surface& src, const Rect& sp, c
         // Both passes from one pattern at scales up to 3 apart always pack (see PackKept).
         const bool packs = k.blendPackedRows != nullptr && keptRows == rh && sp == ap &&
                            subScale > 0 && addScale >= subScale && addScale - subScale <= 3;
-        if (rw > kKeepAtOnce || keptRows > kKeepAtOnce ||
-            keptRows * stride * (packs ? 4 : 8) > kKeepAtOnce) {
-            if (!cache.MissedJustBefore(key)) return false;
-        }
+        const bool atOnce = rw <= kKeepAtOnce && keptRows <= kKeepAtOnce &&
+                            keptRows * stride * (packs ? 4 : 8) <= kKeepAtOnce;
+        if (!atOnce && !cache.MissedJustBefore(key)) return false;
         prepared::Entry* made = cache.Make(key, stride, keptRows, rh);
         if (made == nullptr) return false;
         const int n = static_cast<int>(rw);
@@ -352,9 +351,9 @@ bool DrawKept(Surface& dst, const Rect& r, const Surface& src, const Rect& sp, c
             made->rows[static_cast<std::size_t>(y)] = kept;
         }
         // Packed words are unpacked again at each draw, which costs more than it saves where
-        // the rows stay in the processor's cache between draws: small ones, and enlarged ones
-        // whose every row is drawn again at once.
-        if (k.blendPackedRows != nullptr && keptRows == rh && made->bytes > kPackFrom)
+        // the rows stay in the processor's cache between draws: small ones, enlarged ones
+        // whose every row is drawn again at once, and the large ones a preview redraws.
+        if (atOnce && k.blendPackedRows != nullptr && keptRows == rh && made->bytes > kPackFrom)
             PackKept(cache, *made, keptRows, n, k);
         e = made;
     }
