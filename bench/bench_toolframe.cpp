@@ -14,6 +14,12 @@
 // must do: one AVX2 pass over the square that reads a pattern already at the square's size,
 // reads the destination and writes it once. BM_StampSideBySide/<edge> runs our stamps, Qt's on
 // one thread and the floor in turn within each run on that one thread, with the median ratios.
+//
+// A draw keeps what it prepared from its pattern for the next draws of that pattern at that
+// size and opacity (stamp/PreparedPatterns.h). So BM_StampSideBySide draws ours as a stroke
+// does: the eight frames of the animated tool in turn, at one opacity, and beside them the
+// first draw of a frame (nothing kept: what a new size or opacity pays once). The rows that
+// draw one frame over and over (BM_DrawToolFrameEdge…) are the preview's case.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -34,6 +40,7 @@
 #include <vector>
 
 #include "canvas/DrawToolFrame.h"
+#include "stamp/PatternDraw.h"
 #include "tests/stamp/PatternOracle.h"
 #include "toolsets/ToolTable.h"
 
@@ -176,6 +183,7 @@ void BM_DrawToolFrameEdgeSplit(benchmark::State& state) {
 // drawn scaled over the picture with CompositionMode_Plus at the opacity.
 struct QtStamp {
     QImage pattern, target;
+    std::vector<QImage> frames;  // the stroke's, patterns 8 to 15
     QPainter painter;
     QRect to;
 
@@ -186,6 +194,10 @@ struct QtStamp {
                            item.Picture.Width(), item.Picture.Height(), item.Picture.Width() * 4,
                            QImage::Format_RGB32);
         pattern = sheet.copy(p.left, p.top, p.Width(), p.Height());
+        for (int n = 8; n < 16; ++n) {
+            const plm::Rect q = item.PatternRect(n);
+            frames.push_back(sheet.copy(q.left, q.top, q.Width(), q.Height()));
+        }
         target = QImage(reinterpret_cast<uchar*>(s.picture.Row(0)), s.picture.Width(),
                         s.picture.Height(), s.picture.Width() * 4, QImage::Format_RGB32);
         painter.begin(&target);
@@ -195,6 +207,7 @@ struct QtStamp {
         to = QRect(r.left, r.top, r.Width(), r.Height());
     }
     void Draw() { painter.drawImage(to, pattern); }
+    void DrawFrame(int f) { painter.drawImage(to, frames[static_cast<std::size_t>(f)]); }
 };
 
 void BM_QPainterPlus(benchmark::State& state) {
@@ -247,9 +260,10 @@ void BM_QPainterPlusOneThread(benchmark::State& state) {
 struct FloorPattern {
     std::vector<uint32_t> pixels;
     int edge;
-    FloorPattern(Scene& s, int e) : pixels(static_cast<std::size_t>(e) * e), edge(e) {
+    FloorPattern(Scene& s, int e, int pattern = kPattern)
+        : pixels(static_cast<std::size_t>(e) * e), edge(e) {
         const plm::PictureCollectionItem& item = s.tools.Items[0];
-        const plm::Rect p = item.PatternRect(kPattern);
+        const plm::Rect p = item.PatternRect(pattern);
         for (int y = 0; y < e; ++y)
             for (int x = 0; x < e; ++x)
                 pixels[static_cast<std::size_t>(y) * e + x] =
@@ -291,14 +305,23 @@ void BM_BlendFloor(benchmark::State& state) {
 
 // Our stamp by a tool with and without separate masks, Qt's on one thread and the floor, in
 // turn within each run (ten draws each, the order turning from run to run) on one thread of
-// Qt's pool, so a machine whose speed drifts slows them alike. The counters are the medians
-// of the runs' ratios: ours / Qt (qt, qt_split) and ours / the floor (floor, floor_split).
+// Qt's pool, so a machine whose speed drifts slows them alike. Ours and Qt's run through the
+// frames of the stroke (patterns 8 to 15, and 16 to 23 for the separate masks; Qt's program
+// holds each frame as its own image) at opacity 200; first is
+// one frame drawn with nothing kept. The counters are the medians of the runs' ratios: ours /
+// Qt (qt, qt_split, qt_first) and ours / the floor (floor, floor_split, floor_first). Beside
+// the floor, the same pass run through the stroke's eight patterns at the square's size in
+// turn, as ours is (floor_frames: ours / it): the least a stroke's draw reads is its own
+// frame, and eight frames may not stay in the processor's cache where one does.
 void BM_StampSideBySide(benchmark::State& state) {
     Scene& s = TheScene();
     const plm::Rect r = Square(static_cast<int>(state.range(0)));
     const FloorPattern f(s, r.Width());
-    constexpr int kOurs = 0, kSplit = 1, kQt = 2, kFloor = 3, kKinds = 4;
-    std::vector<double> ratios[4];
+    std::vector<FloorPattern> frames;
+    for (int n = 8; n < 16; ++n) frames.emplace_back(s, r.Width(), n);
+    constexpr int kOurs = 0, kSplit = 1, kFirst = 2, kQt = 3, kFloor = 4, kFloorFrames = 5,
+                  kKinds = 6;
+    std::vector<double> ratios[7];
     OnQtPoolThread([&] {
         QtStamp qt(s, r);
         auto ns = [](auto&& draw) {
@@ -311,17 +334,39 @@ void BM_StampSideBySide(benchmark::State& state) {
                        .count() /
                    10;
         };
+        int frame = 0, floorFrame = 0, qtFrame = 0;
         auto ours = [&](int split) {
             s.tools.SplitMasks[0] = split;
-            return ns([&] { DrawToolFrame(s.tools, 0, kPattern, s.picture, r, 200); });
+            // The stroke has drawn each frame once (first draws their cost alone).
+            for (int n = 8; n < 16; ++n) DrawToolFrame(s.tools, 0, n, s.picture, r, 200);
+            return ns([&] {
+                DrawToolFrame(s.tools, 0, 8 + frame, s.picture, r, 200);
+                frame = (frame + 1) % 8;
+            });
+        };
+        auto first = [&] {
+            s.tools.SplitMasks[0] = 0;
+            return ns([&] {
+                plm::ClearPreparedPatterns();
+                DrawToolFrame(s.tools, 0, kPattern, s.picture, r, 200);
+            });
         };
         int turn = 0;
         for (auto _ : state) {
             double t[kKinds] = {};
             for (int i = 0; i < kKinds; ++i) {
                 const int which = (turn + i) % kKinds;
-                t[which] = which == kQt      ? ns([&] { qt.Draw(); })
+                t[which] = which == kQt ? ns([&] {
+                    qt.DrawFrame(qtFrame);
+                    qtFrame = (qtFrame + 1) % 8;
+                })
                            : which == kFloor ? ns([&] { BlendFloor(s.picture, r, f); })
+                           : which == kFirst ? first()
+                           : which == kFloorFrames
+                               ? ns([&] {
+                                     BlendFloor(s.picture, r, frames[floorFrame]);
+                                     floorFrame = (floorFrame + 1) % 8;
+                                 })
                                              : ours(which);
             }
             turn = (turn + 1) % kKinds;
@@ -329,8 +374,14 @@ void BM_StampSideBySide(benchmark::State& state) {
             ratios[1].push_back(t[kSplit] / t[kQt]);
             ratios[2].push_back(t[kOurs] / t[kFloor]);
             ratios[3].push_back(t[kSplit] / t[kFloor]);
+            ratios[4].push_back(t[kFirst] / t[kQt]);
+            ratios[5].push_back(t[kFirst] / t[kFloor]);
+            ratios[6].push_back(t[kOurs] / t[kFloorFrames]);
         }
         s.tools.SplitMasks[0] = 0;
+        // What the thread keeps once every kind has drawn.
+        state.counters["kept_mb"] =
+            static_cast<double>(plm::PreparedPatternsUse().bytes) / (1 << 20);
     });
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -340,6 +391,9 @@ void BM_StampSideBySide(benchmark::State& state) {
     state.counters["qt_split"] = median(ratios[1]);
     state.counters["floor"] = median(ratios[2]);
     state.counters["floor_split"] = median(ratios[3]);
+    state.counters["qt_first"] = median(ratios[4]);
+    state.counters["floor_first"] = median(ratios[5]);
+    state.counters["floor_frames"] = median(ratios[6]);
 }
 
 }  // namespace

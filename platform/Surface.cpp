@@ -31,7 +31,17 @@ void* AllocatePixels(std::size_t bytes) {
 
 void FreePixels(void* p) noexcept { std::free(p); }
 
+uint64_t Surface::GenerationMark::Get() const noexcept {
+    uint64_t v = value_.load(std::memory_order_relaxed);
+    if (v != 0) return v;
+    static std::atomic<uint64_t> next{0};
+    const uint64_t fresh = next.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Another thread may number it at the same time: one number wins for both.
+    return value_.compare_exchange_strong(v, fresh, std::memory_order_relaxed) ? fresh : v;
+}
+
 void Surface::SetSize(int width, int height) {
+    generation_.Changed();
     if (width <= 0 || height <= 0) {
         width_ = 0;
         height_ = 0;
@@ -53,7 +63,10 @@ Surface Surface::Unfilled(int width, int height) {
     return s;
 }
 
-void Surface::Fill(uint32_t v) { std::fill(pixels_.begin(), pixels_.end(), v & 0x00FFFFFFu); }
+void Surface::Fill(uint32_t v) {
+    generation_.Changed();
+    std::fill(pixels_.begin(), pixels_.end(), v & 0x00FFFFFFu);
+}
 
 void CopySurface(Surface& dst, int x, int y, const Surface& src) {
     CopyRect(dst, x, y, src, src.Bounds());

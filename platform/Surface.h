@@ -2,6 +2,7 @@
 // An owned 32-bit XRGB8888 pixel buffer (0x00RRGGBB, the top byte always written as 0).
 // A surface whose width or height was set to 0 or less has no pixels, and every copy or draw
 // involving it does nothing.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -61,7 +62,10 @@ public:
     bool Empty() const { return width_ <= 0 || height_ <= 0; }
     Rect Bounds() const { return {0, 0, width_, height_}; }
 
-    uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    uint32_t* Row(int y) {
+        generation_.Changed();
+        return pixels_.data() + static_cast<std::size_t>(y) * width_;
+    }
     const uint32_t* Row(int y) const {
         return pixels_.data() + static_cast<std::size_t>(y) * width_;
     }
@@ -69,12 +73,47 @@ public:
     void SetPixel(int x, int y, uint32_t v) { Row(y)[x] = v & 0x00FFFFFFu; }
     void Fill(uint32_t v);
 
+    // A number no other content of any surface has had or will have, never 0: it changes
+    // whenever the pixels or the size may have changed (a non-const Row, SetPixel, Fill,
+    // SetSize, an assignment, a move), so work derived from a surface can be kept under it and
+    // never be taken for another's, even at a freed and reused address. Writes through a
+    // pointer from Row() taken before the number are not seen by it: write, then take it.
+    uint64_t Generation() const { return generation_.Get(); }
+
     friend bool operator==(const Surface&, const Surface&) = default;
 
 private:
+    // Given out on first asking after each change; 0 while none is given. A copy is another
+    // surface with a number of its own. Atomic: surfaces shared between threads are read (and
+    // numbered) from several at once.
+    class GenerationMark {
+    public:
+        GenerationMark() = default;
+        GenerationMark(const GenerationMark&) noexcept {}
+        GenerationMark(GenerationMark&& from) noexcept { from.Changed(); }
+        GenerationMark& operator=(const GenerationMark&) noexcept {
+            Changed();
+            return *this;
+        }
+        GenerationMark& operator=(GenerationMark&& from) noexcept {
+            Changed();
+            from.Changed();
+            return *this;
+        }
+        ~GenerationMark() = default;
+        void Changed() noexcept { value_.store(0, std::memory_order_relaxed); }
+        uint64_t Get() const noexcept;
+        // Not part of a surface's value.
+        friend bool operator==(const GenerationMark&, const GenerationMark&) { return true; }
+
+    private:
+        mutable std::atomic<uint64_t> value_{0};
+    };
+
     int width_ = 0;
     int height_ = 0;
     std::vector<uint32_t, PixelAllocator<uint32_t>> pixels_;
+    GenerationMark generation_;
 };
 
 // The source's pixels replace the destination's with the source's top left at (x, y),

@@ -9,6 +9,7 @@
 #endif
 
 #include "stamp/PatternKernelLoops.h"
+#include "stamp/PreparedPatterns.h"
 
 namespace plm {
 
@@ -40,10 +41,16 @@ struct Sse2 {
 };
 #endif
 
-constexpr Kernels kPlain{PreparePlain, BlendPlain, nullptr, PrepareBlendPlain, nullptr, nullptr};
+constexpr Kernels kPlain{PreparePlain, BlendPlain,     nullptr,
+                         PrepareBlendPlain, nullptr, nullptr,
+                         BlendRowsPlain, BlendPackedRowsPlain, PackRowPlain,
+                         nullptr};
 #if defined(__SSE2__)
-constexpr Kernels kSse2{PrepareLanes<Sse2>,      BlendLanes<Sse2>, nullptr,
-                        PrepareBlendLanes<Sse2>, nullptr,          PrepareBlendRowsLanes<Sse2>};
+constexpr Kernels kSse2{PrepareLanes<Sse2>,      BlendLanes<Sse2>,
+                        nullptr,                 PrepareBlendLanes<Sse2>,
+                        nullptr,                 PrepareBlendRowsLanes<Sse2>,
+                        BlendRowsLanes<Sse2>,    nullptr,
+                        nullptr,                 nullptr};
 #else
 constexpr Kernels kSse2 = kPlain;
 #endif
@@ -216,6 +223,152 @@ void DrawEnlarged(const Passes q, Scratch& s) {
     }
 }
 
+// How a kept row's n destination columns take the pattern's: all srcCols of them at size,
+// spread when enlarged, picked when shrunk.
+struct KeptColumns {
+    int n, srcCols;
+    int64_t stepX;
+    const int32_t* cols;  // per destination column, padded to a whole group of eight
+    int groups;
+};
+
+KeptColumns MapColumns(Scratch& s, int n, std::ptrdiff_t stride, int64_t stepX,
+                       const kernels::Kernels& k) {
+    int32_t* cols = Sized(s.cols, static_cast<std::size_t>(stride));
+    for (int i = 0; i < n; ++i) cols[i] = static_cast<int32_t>((int64_t{i} * stepX) >> 16);
+    for (std::ptrdiff_t i = n; i < stride; ++i) cols[i] = cols[n - 1];
+    const int groups = static_cast<int>(stride / 8);
+    if (stepX < 65536 && k.expandGroups != nullptr) {
+        // A step below one pixel keeps a group of eight destination columns within eight
+        // source columns.
+        int32_t* base = Sized(s.base, static_cast<std::size_t>(groups));
+        int32_t* idx = Sized(s.idx, static_cast<std::size_t>(groups) * 8);
+        for (int g = 0; g < groups; ++g) {
+            base[g] = cols[8 * g];
+            for (int j = 0; j < 8; ++j) idx[8 * g + j] = cols[8 * g + j] - base[g];
+        }
+    }
+    return {n, cols[n - 1] + 1, stepX, cols, groups};
+}
+
+// One kept row from the pattern's rows sl (subtractive) and al (additive).
+void PrepareKeptRow(const uint32_t* sl, const uint32_t* al, const KeptColumns& c, int subScale,
+                    int addScale, const kernels::Kernels& k, Scratch& s, uint32_t* subOut,
+                    uint32_t* addOut) {
+    if (c.stepX == 65536) {
+        k.prepare(sl, al, c.n, subScale, addScale, subOut, addOut);
+        return;
+    }
+    uint32_t* subSrc = Sized(s.subSrc, static_cast<std::size_t>(std::max(c.n, c.srcCols)) + 8);
+    uint32_t* addSrc = Sized(s.addSrc, static_cast<std::size_t>(std::max(c.n, c.srcCols)) + 8);
+    if (c.stepX < 65536 && k.expandGroups != nullptr) {
+        // Each source column prepared once, then spread.
+        k.prepare(sl, al, c.srcCols, subScale, addScale, subSrc, addSrc);
+        k.expandGroups(subSrc, addSrc, s.base.data(), s.idx.data(), c.groups, subOut, addOut);
+        return;
+    }
+    if (c.stepX > 65536 && k.gatherColumns != nullptr) {
+        k.gatherColumns(sl, c.cols, c.n, subSrc);
+        if (al != sl) k.gatherColumns(al, c.cols, c.n, addSrc);
+        k.prepare(subSrc, al != sl ? addSrc : subSrc, c.n, subScale, addScale, subOut, addOut);
+        return;
+    }
+    for (int i = 0; i < c.n; ++i) {
+        subSrc[i] = sl[c.cols[i]];
+        addSrc[i] = al[c.cols[i]];
+    }
+    k.prepare(subSrc, addSrc, c.n, subScale, addScale, subOut, addOut);
+}
+
+// Kept rows of up to this many bytes are kept at their first draw: a stroke's eight frames of
+// them, for each of two tools, stay within a core's cache (1 MB) where the pattern's own
+// rows would too. Larger ones, read anew at each draw of a stroke, cost more to read than
+// the pattern they are made from (several times its bytes when enlarged) costs to prepare.
+constexpr int64_t kKeepAtOnce = 128 << 10;
+
+// Kept rows of more bytes than this are packed: a stroke's eight frames of them would not stay
+// in a core's cache.
+constexpr std::size_t kPackFrom = 64 << 10;
+
+// Packs the kept rows, halving what each draw reads from them, when every pixel packs: both
+// passes from one pattern at alphas one apart do, separate masks mostly do not.
+void PackKept(prepared::Cache& cache, prepared::Entry& e, int64_t keptRows, int n,
+              const kernels::Kernels& k) {
+    std::unique_ptr<uint32_t[]> packed(new uint32_t[static_cast<std::size_t>(keptRows * e.stride)]);
+    for (int64_t row = 0; row < keptRows; ++row) {
+        const uint32_t* sub = e.pixels.get() + row * 2 * e.stride;
+        const uint32_t* add = sub + e.stride;
+        uint32_t* out = packed.get() + row * e.stride;
+        if (!k.packRow(sub, add, n, out)) return;
+    }
+    cache.Pack(e, std::move(packed), keptRows);
+}
+
+// Blends the clipped part of r from the prepared rows kept for this draw, making them first
+// (over the whole unclipped r, so a draw clipped elsewhere takes them too) when none are kept.
+// False when they are not kept: too large, or the budget is held by what the stroke draws now.
+bool DrawKept(Surface& dst, const Rect& r, const Surface& src, const Rect& sp, const Rect& ap,
+              int subScale, int addScale, int64_t stepX, int64_t stepY, int64_t x0, int64_t y0,
+              int64_t y1, int w, const kernels::Kernels& k, Scratch& s) {
+    prepared::Cache& cache = prepared::ThisThread();
+    if (cache.Budget() == 0) return false;
+    const int64_t rw = int64_t{r.right} - r.left, rh = int64_t{r.bottom} - r.top;
+    const prepared::Key key{.generation = src.Generation(),
+                            .sub = sp,
+                            .add = ap,
+                            .width = rw,
+                            .height = rh,
+                            .subScale = subScale,
+                            .addScale = addScale,
+                            .kernels = &k};
+    const prepared::Entry* e = cache.Find(key);
+    if (e == nullptr) {
+        // Enlarged rows repeat: one kept row per source row; otherwise one per destination row.
+        const int64_t keptRows = stepY >= 65536 ? rh : (((rh - 1) * stepY) >> 16) + 1;
+        const std::ptrdiff_t stride = (rw + 7) / 8 * 8;
+        // Both passes from one pattern at scales up to 3 apart always pack (see PackKept).
+        const bool packs = k.blendPackedRows != nullptr && keptRows == rh && sp == ap &&
+                           subScale > 0 && addScale >= subScale && addScale - subScale <= 3;
+        const bool atOnce = rw <= kKeepAtOnce && keptRows <= kKeepAtOnce &&
+                            keptRows * stride * (packs ? 4 : 8) <= kKeepAtOnce;
+        if (!atOnce && !cache.MissedJustBefore(key)) return false;
+        prepared::Entry* made = cache.Make(key, stride, keptRows, rh);
+        if (made == nullptr) return false;
+        const int n = static_cast<int>(rw);
+        const KeptColumns c = MapColumns(s, n, stride, stepX, k);
+        int32_t kept = -1;
+        int64_t lastRow = -1;
+        for (int64_t y = 0; y < rh; ++y) {
+            const int64_t row = (y * stepY) >> 16;
+            if (row != lastRow) {
+                lastRow = row;
+                ++kept;
+                uint32_t* out = made->pixels.get() + kept * 2 * stride;
+                PrepareKeptRow(src.Row(sp.top + static_cast<int>(row)) + sp.left,
+                               src.Row(ap.top + static_cast<int>(row)) + ap.left, c, subScale,
+                               addScale, k, s, out, out + stride);
+            }
+            made->rows[static_cast<std::size_t>(y)] = kept;
+        }
+        // Packed words are unpacked again at each draw, which costs more than it saves where
+        // the rows stay in the processor's cache between draws: small ones, enlarged ones
+        // whose every row is drawn again at once, and the large ones a preview redraws.
+        if (atOnce && k.blendPackedRows != nullptr && keptRows == rh && made->bytes > kPackFrom)
+            PackKept(cache, *made, keptRows, n, k);
+        e = made;
+    }
+    if (e->packed) {
+        k.blendPackedRows(dst.Row(static_cast<int>(y0)) + x0, dst.Width(),
+                          e->pixels.get() + (x0 - r.left), e->stride, e->rows.get() + (y0 - r.top),
+                          static_cast<int>(y1 - y0), w);
+        return true;
+    }
+    k.blendRows(dst.Row(static_cast<int>(y0)) + x0, dst.Width(), e->pixels.get() + (x0 - r.left),
+                2 * e->stride, e->stride, e->rows.get() + (y0 - r.top), static_cast<int>(y1 - y0),
+                w);
+    return true;
+}
+
 // One destination pass over the clipped part of r. A pass with sub (add) null is absent;
 // present passes satisfy Drawable and have the same size, so they share steps and columns.
 void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* subP, int subAlpha,
@@ -228,12 +381,19 @@ void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* sub
     const int64_t y0 = std::max<int64_t>(r.top, 0), y1 = std::min<int64_t>(r.bottom, dst.Height());
     if (x0 >= x1 || y0 >= y1) return;
     const int w = static_cast<int>(x1 - x0);
+    const kernels::Kernels& k = kernels::ActiveKernels();
+    const int subScale = kernels::ScaleOf(subAlpha, subP != nullptr);
+    const int addScale = kernels::ScaleOf(addAlpha, addP != nullptr);
+    const Rect& sp = subP != nullptr ? *subP : p;
+    const Rect& ap = addP != nullptr ? *addP : p;
+    Scratch& s = ScratchRows();
+    if (DrawKept(dst, r, src, sp, ap, subScale, addScale, stepX, stepY, x0, y0, y1, w, k, s))
+        return;
     const int groups = (w + 7) / 8;
     const std::size_t padded = static_cast<std::size_t>(groups) * 8 + 8;
 
     // Since a pattern's left is a whole pixel, (left × 65536 + offset × step) >> 16 is left
     // plus the column of offset × step; the same for rows.
-    Scratch& s = ScratchRows();
     int32_t* cols = Sized(s.cols, padded);
     for (int i = 0; i < w; ++i) cols[i] = static_cast<int32_t>(((x0 - r.left + i) * stepX) >> 16);
     const int32_t c0 = cols[0];
@@ -243,8 +403,8 @@ void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* sub
 
     const Passes q{.dst = &dst,
                    .src = &src,
-                   .sp = subP != nullptr ? subP : &p,
-                   .ap = addP != nullptr ? addP : &p,
+                   .sp = &sp,
+                   .ap = &ap,
                    .top = r.top,
                    .stepX = stepX,
                    .stepY = stepY,
@@ -257,9 +417,9 @@ void DrawPasses(Surface& dst, const Rect& r, const Surface& src, const Rect* sub
                    .cols = cols,
                    .c0 = c0,
                    .n = n,
-                   .k = &kernels::ActiveKernels(),
-                   .subScale = kernels::ScaleOf(subAlpha, subP != nullptr),
-                   .addScale = kernels::ScaleOf(addAlpha, addP != nullptr)};
+                   .k = &k,
+                   .subScale = subScale,
+                   .addScale = addScale};
     if (stepX >= 65536) {
         DrawAtSizeOrShrunk(q, s);
     } else {

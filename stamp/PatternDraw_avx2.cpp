@@ -131,12 +131,97 @@ void PrepareBlendCols(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* s
     });
 }
 
+// Eight packed pixels to their subtractive and additive amounts: the top byte spread over its
+// pixel's bytes, each byte's bits for one and two less tested, taken from the additive amount
+// (whose zero top byte less the mark's one gives 0xFF).
+inline void Unpack(__m256i w, __m256i& sub, __m256i& add) {
+    const __m256i spread = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                            3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i once = _mm256_set1_epi32(0x08040201), twice = _mm256_set1_epi32(
+                                                            static_cast<int32_t>(0x80402010u));
+    const __m256i top = _mm256_shuffle_epi8(w, spread);
+    const __m256i one = _mm256_and_si256(
+        _mm256_cmpeq_epi8(_mm256_and_si256(top, once), once), _mm256_set1_epi32(0x01010101));
+    const __m256i two = _mm256_and_si256(
+        _mm256_cmpeq_epi8(_mm256_and_si256(top, twice), twice), _mm256_set1_epi32(0x00020202));
+    add = _mm256_and_si256(w, _mm256_set1_epi32(0x00FFFFFF));
+    sub = _mm256_sub_epi8(add, _mm256_add_epi8(one, two));
+}
+
+inline __m256i BlendPacked(__m256i d, const uint32_t* w) {
+    __m256i sub, add;
+    Unpack(Avx2::Load(w), sub, add);
+    return Avx2::AddsU8(Avx2::SubsU8(d, sub), add);
+}
+
+void BlendPackedRows(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* packed,
+                     std::ptrdiff_t packedStride, const int32_t* rows, int rowCount, int n) {
+    if (n < 8) {
+        BlendPackedRowsPlain(dst, dstStride, packed, packedStride, rows, rowCount, n);
+        return;
+    }
+    const int whole = n / 8 * 8;
+    const int last = n % 8 != 0 ? whole - 8 : whole;
+    for (int r = 0; r < rowCount; ++r) {
+        uint32_t* d = dst + r * dstStride;
+        const uint32_t* w = packed + rows[r] * packedStride;
+        int i = 0;
+        for (; i < last; i += 8) Avx2::Store(d + i, BlendPacked(Avx2::Load(d + i), w + i));
+        if (last != whole) {
+            // Overlapping ends, both from the pixels as they were (see BlendRowsLanes).
+            const __m256i a = BlendPacked(Avx2::Load(d + i), w + i);
+            const __m256i b = BlendPacked(Avx2::Load(d + n - 8), w + n - 8);
+            Avx2::Store(d + i, a);
+            Avx2::Store(d + n - 8, b);
+        }
+    }
+}
+
+void GatherColumns(const uint32_t* line, const int32_t* cols, int n, uint32_t* out) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        Avx2::Store(out + i, Columns(line, cols, i,
+                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i))));
+    for (; i < n; ++i) out[i] = line[cols[i]];
+}
+
+// PackPrepared eight pixels at a time. Each channel's difference (its bits 0 and 1) and the
+// mark (the top byte's difference, 0 − 0xFF = 1) are gathered into the top byte by
+// multiplying: every product bit lands on a place of its own, so nothing carries.
+bool PackRow(const uint32_t* sub, const uint32_t* add, int n, uint32_t* out) {
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i ones = _mm256_set1_epi32(0x01010101), rgbOnes = _mm256_set1_epi32(0x00010101);
+    const __m256i onceAt = _mm256_set1_epi32((1 << 24) | (1 << 17) | (1 << 10) | (1 << 3));
+    const __m256i twiceAt = _mm256_set1_epi32((1 << 28) | (1 << 21) | (1 << 14));
+    __m256i bad = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = Avx2::Load(sub + i), a = Avx2::Load(add + i);
+        const __m256i less = _mm256_sub_epi8(a, s);
+        // A channel whose subtractive amount is above the additive one, or 4 or more below.
+        bad = _mm256_or_si256(bad, _mm256_and_si256(_mm256_subs_epu8(s, a), rgb));
+        bad = _mm256_or_si256(bad, _mm256_and_si256(less, _mm256_set1_epi32(0x00FCFCFC)));
+        bad = _mm256_or_si256(bad, _mm256_andnot_si256(rgb, a));
+        const __m256i once = _mm256_mullo_epi32(_mm256_and_si256(less, ones), onceAt);
+        const __m256i twice =
+            _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi16(less, 1), rgbOnes), twiceAt);
+        const __m256i top =
+            _mm256_or_si256(_mm256_and_si256(once, _mm256_set1_epi32(0x0F000000)),
+                            _mm256_and_si256(twice, _mm256_set1_epi32(0x70000000)));
+        Avx2::Store(out + i, _mm256_or_si256(a, top));
+    }
+    if (!_mm256_testz_si256(bad, bad)) return false;
+    return PackRowPlain(sub + i, add + i, n - i, out + i);
+}
+
 }  // namespace
 
 const Kernels& Avx2Kernels() {
     static const Kernels kernels{PrepareLanes<Avx2>,      BlendLanes<Avx2>, ExpandGroups,
                                  PrepareBlendLanes<Avx2>, PrepareBlendCols,
-                                 PrepareBlendRowsLanes<Avx2>};
+                                 PrepareBlendRowsLanes<Avx2>, BlendRowsLanes<Avx2>,
+                                 BlendPackedRows,   PackRow,
+                                 GatherColumns};
     return kernels;
 }
 

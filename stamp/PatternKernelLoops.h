@@ -160,4 +160,38 @@ static inline void BlendLanes(uint32_t* dst, const uint32_t* sub, const uint32_t
     BlendPlain(dst + i, sub + i, add + i, n - i);
 }
 
+// BlendLanes over many rows of kept prepared patterns in one call. A row of a register or more
+// whose length is not a multiple of one ends with a register overlapping the one before it, in
+// place of a tail of single pixels: both are blended from the pixels as they were before either
+// is stored, so the lanes they share get the same value twice.
+template <class V>
+static inline void BlendRowsLanes(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* prepared,
+                                  std::ptrdiff_t preparedStride, std::ptrdiff_t addOffset,
+                                  const int32_t* rows, int rowCount, int n) {
+    using Reg = typename V::Reg;
+    constexpr int kL = V::kLanes;
+    if (n < kL) {
+        BlendRowsPlain(dst, dstStride, prepared, preparedStride, addOffset, rows, rowCount, n);
+        return;
+    }
+    const int whole = n / kL * kL;
+    const int last = n % kL != 0 ? whole - kL : whole;
+    auto one = [](Reg d, const uint32_t* sub, const uint32_t* add) {
+        return V::AddsU8(V::SubsU8(d, V::Load(sub)), V::Load(add));
+    };
+    for (int r = 0; r < rowCount; ++r) {
+        uint32_t* d = dst + r * dstStride;
+        const uint32_t* sub = prepared + rows[r] * preparedStride;
+        const uint32_t* add = sub + addOffset;
+        int i = 0;
+        for (; i < last; i += kL) V::Store(d + i, one(V::Load(d + i), sub + i, add + i));
+        if (last != whole) {
+            const Reg a = one(V::Load(d + i), sub + i, add + i);
+            const Reg b = one(V::Load(d + n - kL), sub + n - kL, add + n - kL);
+            V::Store(d + i, a);
+            V::Store(d + n - kL, b);
+        }
+    }
+}
+
 }  // namespace plm::kernels

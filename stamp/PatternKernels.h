@@ -45,7 +45,51 @@ struct Kernels {
                              const uint32_t* addLine, std::ptrdiff_t srcStride,
                              const int32_t* rows, int rowCount, int n, int subScale,
                              int addScale);
+    // blend over rowCount destination rows from rows prepared before: dst row r at dst + r ×
+    // dstStride takes sub = prepared + rows[r] × preparedStride and add = sub + addOffset,
+    // i < n. What a draw from kept prepared patterns does alone.
+    void (*blendRows)(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* prepared,
+                      std::ptrdiff_t preparedStride, std::ptrdiff_t addOffset, const int32_t* rows,
+                      int rowCount, int n);
+    // Optional: the same from rows of packed pixels (PackPrepared), half the bytes to read.
+    void (*blendPackedRows)(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* packed,
+                            std::ptrdiff_t packedStride, const int32_t* rows, int rowCount, int n);
+    // With blendPackedRows: out[i] packs sub[i] and add[i] (PackPrepared), i < n; false when
+    // one does not pack (out is then partly written).
+    bool (*packRow)(const uint32_t* sub, const uint32_t* add, int n, uint32_t* out);
+    // Optional: out[i] = line[cols[i]], i < n, with cols rising by at least one a column.
+    void (*gatherColumns)(const uint32_t* line, const int32_t* cols, int n, uint32_t* out);
 };
+
+// A prepared pixel in one word, when its subtractive amount is its additive one less 0 to 3
+// per colour channel (both passes from one pattern at alphas one apart, as a tool without
+// separate masks draws): the additive amount in the low 24 bits, and in the top byte, for
+// colour channel c (0 blue, 1 green, 2 red), bit c for one less and bit c + 4 for two less,
+// and bit 3 for the subtractive amount's mark. False when the pixel does not pack.
+static inline bool PackPrepared(uint32_t sub, uint32_t add, uint32_t& packed) {
+    if ((add >> 24) != 0) return false;
+    const uint32_t mark = sub >> 24;
+    if (mark != 0 && mark != 0xFF) return false;
+    uint32_t top = mark != 0 ? 0x08u : 0u;
+    for (int c = 0; c < 3; ++c) {
+        const int less = static_cast<int>((add >> (8 * c)) & 0xFF) -
+                         static_cast<int>((sub >> (8 * c)) & 0xFF);
+        if (less < 0 || less > 3) return false;
+        top |= static_cast<uint32_t>(less & 1) << c | static_cast<uint32_t>(less >> 1) << (c + 4);
+    }
+    packed = add | top << 24;
+    return true;
+}
+
+static inline void UnpackPrepared(uint32_t packed, uint32_t& sub, uint32_t& add) {
+    add = packed & 0x00FFFFFFu;
+    const uint32_t top = packed >> 24;
+    sub = (top & 0x08u) != 0 ? 0xFF000000u : 0u;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t less = ((top >> c) & 1u) + 2 * ((top >> (c + 4)) & 1u);
+        sub |= (((add >> (8 * c)) & 0xFF) - less) << (8 * c);
+    }
+}
 
 enum class KernelLevel { Plain, Sse2, Avx2 };
 
@@ -66,6 +110,35 @@ static inline void PreparePlain(const uint32_t* subSrc, const uint32_t* addSrc, 
 
 static inline void BlendPlain(uint32_t* dst, const uint32_t* sub, const uint32_t* add, int n) {
     for (int i = 0; i < n; ++i) dst[i] = SaturateBytes(dst[i], sub[i], add[i]);
+}
+
+static inline void BlendRowsPlain(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* prepared,
+                                  std::ptrdiff_t preparedStride, std::ptrdiff_t addOffset,
+                                  const int32_t* rows, int rowCount, int n) {
+    for (int r = 0; r < rowCount; ++r) {
+        const uint32_t* sub = prepared + rows[r] * preparedStride;
+        BlendPlain(dst + r * dstStride, sub, sub + addOffset, n);
+    }
+}
+
+static inline bool PackRowPlain(const uint32_t* sub, const uint32_t* add, int n, uint32_t* out) {
+    for (int i = 0; i < n; ++i)
+        if (!PackPrepared(sub[i], add[i], out[i])) return false;
+    return true;
+}
+
+static inline void BlendPackedRowsPlain(uint32_t* dst, std::ptrdiff_t dstStride,
+                                        const uint32_t* packed, std::ptrdiff_t packedStride,
+                                        const int32_t* rows, int rowCount, int n) {
+    for (int r = 0; r < rowCount; ++r) {
+        uint32_t* d = dst + r * dstStride;
+        const uint32_t* w = packed + rows[r] * packedStride;
+        for (int i = 0; i < n; ++i) {
+            uint32_t sub = 0, add = 0;
+            UnpackPrepared(w[i], sub, add);
+            d[i] = SaturateBytes(d[i], sub, add);
+        }
+    }
 }
 
 static inline void PrepareBlendPlain(uint32_t* dst, const uint32_t* subSrc, const uint32_t* addSrc,

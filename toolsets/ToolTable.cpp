@@ -24,6 +24,8 @@ ToolTable::ToolTable() {
 
 void ToolTable::BuildPatterns() {
     for (plm::PictureCollectionItem& item : Items) item.Restore();
+    // Patterns read before may be another sheet's, or another division's.
+    held_.fill(Held{});
 }
 
 int64_t ToolTable::GroupOf(int t, int n) const {

@@ -25,7 +25,7 @@ struct ToolTable {
     std::array<bool, kToolCount> Animated{};
     int SetCount = kBuiltinSets;
 
-    // Divides every item's picture into patterns.
+    // Divides every item's picture into patterns, letting go of the patterns held.
     void BuildPatterns();
 
     // Frame n of tool t as the draw takes it: a source and, in it, the subtractive pattern

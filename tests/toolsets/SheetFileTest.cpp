@@ -11,6 +11,7 @@
 
 #include "canvas/DrawToolFrame.h"
 #include "picturefiles/Bitmap.h"
+#include "tests/stamp/PatternOracle.h"
 #include "tests/support/TempDir.h"
 #include "toolsets/ToolTable.h"
 
@@ -199,6 +200,43 @@ TEST(SheetFiles, RemovedOrRenamedSinceStartUpStillDraws) {
     std::filesystem::rename(s.dir.File("t1.dat"), s.dir.File("renamed.dat"));
     std::filesystem::remove(s.dir.File("t2.dat"));
     ExpectSameStamps(s.fromFiles, s.held);
+}
+
+// A stroke's eight frames drawn twice (the second time from what the draws kept), then the
+// tool's sheet replaced, by another file (a plug-in set read again) or by another picture
+// held whole in the same item: every frame after that is the new sheet's, by the oracle.
+TEST(SheetFiles, AReplacedSheetNeverDrawsWhatWasKeptFromTheOldOne) {
+    Sheets s(2);
+    const plm::Surface next = RingSheet(320, 320, 77);
+    const std::string nextPath = s.dir.File("next.dat");
+    plm::WriteBitmapFile(nextPath, next);
+    const plm::Rect r{-12, 15, 88, 115};
+    const int o = 180;
+    for (const int t : {0, 1}) {
+        for (ToolTable* tools : {&s.fromFiles, &s.held}) {
+            SCOPED_TRACE(testing::Message() << "tool " << t << (tools == &s.held ? " held" : " file"));
+            plm::Surface d = RandomPicture(11);
+            for (int round = 0; round < 2; ++round)
+                for (int n = 8; n < 16; ++n) DrawToolFrame(*tools, t, n, d, r, o);
+            if (tools == &s.held) {
+                tools->Items[t].Picture = next;
+            } else {
+                const CheckedSheet checked = CheckSheetFile(nextPath);
+                tools->Items[t].SetPictureFile(checked.File, checked.Width, checked.Height);
+            }
+            tools->BuildPatterns();
+            const plm::PictureCollectionItem& item = s.held.Items[0];  // 40×40 patterns
+            for (int n = 8; n < 16; ++n) {
+                plm::Surface want = d;
+                const int subK = t == 1 ? n + 8 : n;
+                oracle::DrawPattern(want, r, next, item.PatternRect(subK), plm::Blend::Subtractive,
+                                    t == 1 ? o : o - 1);
+                oracle::DrawPattern(want, r, next, item.PatternRect(n), plm::Blend::Additive, o);
+                DrawToolFrame(*tools, t, n, d, r, o);
+                ASSERT_EQ(d, want) << "frame " << n;
+            }
+        }
+    }
 }
 
 TEST(SheetFiles, ChangedInPlaceIntoAnotherSizeOrNoBitmapDrawsNothing) {
