@@ -312,7 +312,8 @@ void BM_BlendFloor(benchmark::State& state) {
 // Qt (qt, qt_split, qt_first) and ours / the floor (floor, floor_split, floor_first). Beside
 // the floor, the same pass run through the stroke's eight patterns at the square's size in
 // turn, as ours is (floor_frames: ours / it): the least a stroke's draw reads is its own
-// frame, and eight frames may not stay in the processor's cache where one does.
+// frame, and eight frames may not stay in the processor's cache where one does. And the
+// preview's draw, one frame again and again, beside the floor's one pattern (floor_preview).
 void BM_StampSideBySide(benchmark::State& state) {
     Scene& s = TheScene();
     const plm::Rect r = Square(static_cast<int>(state.range(0)));
@@ -320,8 +321,8 @@ void BM_StampSideBySide(benchmark::State& state) {
     std::vector<FloorPattern> frames;
     for (int n = 8; n < 16; ++n) frames.emplace_back(s, r.Width(), n);
     constexpr int kOurs = 0, kSplit = 1, kFirst = 2, kQt = 3, kFloor = 4, kFloorFrames = 5,
-                  kKinds = 6;
-    std::vector<double> ratios[7];
+                  kPreview = 6, kKinds = 7;
+    std::vector<double> ratios[8];
     OnQtPoolThread([&] {
         QtStamp qt(s, r);
         auto ns = [](auto&& draw) {
@@ -351,23 +352,29 @@ void BM_StampSideBySide(benchmark::State& state) {
                 DrawToolFrame(s.tools, 0, kPattern, s.picture, r, 200);
             });
         };
+        // The preview: one frame drawn again and again at the pointer, as the floor draws it.
+        auto preview = [&] {
+            s.tools.SplitMasks[0] = 0;
+            DrawToolFrame(s.tools, 0, kPattern, s.picture, r, 200);
+            return ns([&] { DrawToolFrame(s.tools, 0, kPattern, s.picture, r, 200); });
+        };
         int turn = 0;
         for (auto _ : state) {
             double t[kKinds] = {};
             for (int i = 0; i < kKinds; ++i) {
                 const int which = (turn + i) % kKinds;
-                t[which] = which == kQt ? ns([&] {
+                t[which] = which == kQt            ? ns([&] {
                     qt.DrawFrame(qtFrame);
                     qtFrame = (qtFrame + 1) % 8;
                 })
-                           : which == kFloor ? ns([&] { BlendFloor(s.picture, r, f); })
-                           : which == kFirst ? first()
-                           : which == kFloorFrames
-                               ? ns([&] {
-                                     BlendFloor(s.picture, r, frames[floorFrame]);
-                                     floorFrame = (floorFrame + 1) % 8;
-                                 })
-                                             : ours(which);
+                           : which == kFloor       ? ns([&] { BlendFloor(s.picture, r, f); })
+                           : which == kFirst       ? first()
+                           : which == kPreview     ? preview()
+                           : which == kFloorFrames ? ns([&] {
+                                 BlendFloor(s.picture, r, frames[floorFrame]);
+                                 floorFrame = (floorFrame + 1) % 8;
+                             })
+                                                   : ours(which);
             }
             turn = (turn + 1) % kKinds;
             ratios[0].push_back(t[kOurs] / t[kQt]);
@@ -377,6 +384,7 @@ void BM_StampSideBySide(benchmark::State& state) {
             ratios[4].push_back(t[kFirst] / t[kQt]);
             ratios[5].push_back(t[kFirst] / t[kFloor]);
             ratios[6].push_back(t[kOurs] / t[kFloorFrames]);
+            ratios[7].push_back(t[kPreview] / t[kFloor]);
         }
         s.tools.SplitMasks[0] = 0;
         // What the thread keeps once every kind has drawn.
@@ -394,6 +402,7 @@ void BM_StampSideBySide(benchmark::State& state) {
     state.counters["qt_first"] = median(ratios[4]);
     state.counters["floor_first"] = median(ratios[5]);
     state.counters["floor_frames"] = median(ratios[6]);
+    state.counters["floor_preview"] = median(ratios[7]);
 }
 
 }  // namespace
