@@ -26,6 +26,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -350,12 +351,19 @@ double Median(std::vector<double> v) {
 // to run, so a machine whose speed drifts from second to second slows them alike. <name>_ms is
 // the median wall time of each, ratio_<name> the median of the runs' ours / that one, and
 // cpu_ratio_<name> the same for this thread's processor time (every contestant works on this
-// thread alone), which a machine shared with other work disturbs less; the time column is all
-// of them together.
+// thread alone), which a machine shared with other work disturbs less, and faults_<name> the
+// median page faults of a run (fresh memory each costs a fault; memory malloc kept from an
+// earlier run does not); the time column is all of them together.
 struct Contestant {
     std::string name;
     std::function<void()> op;
 };
+
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 double ThreadCpuMs() {
     timespec t{};
@@ -365,18 +373,20 @@ double ThreadCpuMs() {
 
 void SideBySide(benchmark::State& state, const std::vector<Contestant>& all) {
     const std::size_t n = all.size();
-    std::vector<std::vector<double>> times(n), ratios(n), cpuRatios(n);
+    std::vector<std::vector<double>> times(n), ratios(n), cpuRatios(n), faults(n);
     std::size_t turn = 0;
     std::vector<double> wall(n), cpu(n);
     for (auto _ : state) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t c = (turn + i) % n;
+            const long faults0 = PageFaults();
             const double cpu0 = ThreadCpuMs();
             const auto t0 = std::chrono::steady_clock::now();
             all[c].op();
             wall[c] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                           .count();
             cpu[c] = ThreadCpuMs() - cpu0;
+            faults[c].push_back(static_cast<double>(PageFaults() - faults0));
         }
         turn = (turn + 1) % n;
         for (std::size_t c = 0; c < n; ++c) {
@@ -387,6 +397,7 @@ void SideBySide(benchmark::State& state, const std::vector<Contestant>& all) {
     }
     for (std::size_t c = 0; c < n; ++c) {
         state.counters[all[c].name + "_ms"] = Median(times[c]);
+        state.counters["faults_" + all[c].name] = Median(faults[c]);
         if (c == 0) continue;
         state.counters["ratio_" + all[c].name] = Median(ratios[c]);
         state.counters["cpu_ratio_" + all[c].name] = Median(cpuRatios[c]);

@@ -46,17 +46,14 @@ void CoefficientArrays::Realize(j_common_ptr cinfo) {
     CoefficientArrays& self = Of(cinfo);
     self.realize_(cinfo);  // libjpeg's own sample arrays, if any
     if (self.arrays_.empty() || self.map_ != nullptr) return;
-    // One mapping for all arrays, each starting on a whole block.
-    const std::size_t bytes =
-        (static_cast<std::size_t>(self.bytes_) + HugePage - 1) & ~(HugePage - 1);
-    const std::size_t mapped = bytes + HugePage;  // room to start on a huge page
-    void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // One mapping for all arrays, each starting on a whole block; pages come as libjpeg first
+    // touches them.
+    const auto bytes = static_cast<std::size_t>(self.bytes_);
+    void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
     self.map_ = map;
-    self.mapped_ = mapped;
-    auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(map) + HugePage - 1) &
-                                            ~(uintptr_t{HugePage} - 1));
-    ::madvise(base, bytes, MADV_HUGEPAGE);
+    self.mapped_ = bytes;
+    auto* base = static_cast<uint8_t*>(map);
     bool failed = false;
     try {
         for (Array& a : self.arrays_) a.rowPointers.resize(a.rows);

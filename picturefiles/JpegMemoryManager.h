@@ -2,11 +2,13 @@
 // libjpeg's memory manager, given other memory for one kind of request.
 //
 // A file of several scans keeps every coefficient in block arrays that libjpeg asks its memory
-// manager for. Its own manager takes them from malloc and clears each row when the first scan
-// reaches it: for a 24 MP photo some 18,000 fresh 4 KiB pages, each a fault, about a tenth of
-// the decoding time. These arrays are mapped instead, zero from the start, on huge pages where
-// the system allows it; libjpeg reaches them through its manager's methods, which the arrays
-// take over for block arrays only.
+// manager for. Its own manager takes them from malloc and clears each row again when the first
+// scan reaches it. These arrays are mapped instead, zero from the start, so nothing clears them
+// twice; libjpeg reaches them through its manager's methods, which the arrays take over for
+// block arrays only. Plain pages, not huge ones: a fresh huge page costs a compaction on a
+// fragmented desktop, and on a virtual machine that hands free memory back to its host (as
+// this one does) 72 MB of them cost two to three times what small pages do, which undid the
+// page faults saved.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +38,6 @@ private:
         JDIMENSION blocksPerRow = 0, rows = 0;
         std::vector<JBLOCKROW> rowPointers;  // empty until realized
     };
-    static constexpr std::size_t HugePage = std::size_t{2} << 20;
 
     static jvirt_barray_ptr Request(j_common_ptr cinfo, int pool, boolean, JDIMENSION blocksPerRow,
                                     JDIMENSION rows, JDIMENSION);
