@@ -44,13 +44,14 @@ struct Sse2 {
 constexpr Kernels kPlain{PreparePlain, BlendPlain,     nullptr,
                          PrepareBlendPlain, nullptr, nullptr,
                          BlendRowsPlain, BlendPackedRowsPlain, PackRowPlain,
-                         nullptr};
+                         nullptr, nullptr};
 #if defined(__SSE2__)
 constexpr Kernels kSse2{PrepareLanes<Sse2>,      BlendLanes<Sse2>,
                         nullptr,                 PrepareBlendLanes<Sse2>,
                         nullptr,                 PrepareBlendRowsLanes<Sse2>,
                         BlendRowsLanes<Sse2>,    nullptr,
-                        nullptr,                 nullptr};
+                        nullptr,                 nullptr,
+                        nullptr};
 #else
 constexpr Kernels kSse2 = kPlain;
 #endif
@@ -286,22 +287,79 @@ void PrepareKeptRow(const uint32_t* sl, const uint32_t* al, const KeptColumns& c
 // the pattern they are made from (several times its bytes when enlarged) costs to prepare.
 constexpr int64_t kKeepAtOnce = 128 << 10;
 
+// Except the rows of separate masks spread from the patterns' columns, which read no more
+// than the two patterns they are made from (two words a pattern pixel for their one each), as
+// a stroke drawing as it prepares would: a stroke's eight frames of them fill at most half
+// the budget.
+constexpr int64_t kKeepSpreadAtOnce = 512 << 10;
+
 // Kept rows of more bytes than this are packed: a stroke's eight frames of them would not stay
 // in a core's cache.
-constexpr std::size_t kPackFrom = 64 << 10;
+constexpr int64_t kPackFrom = 64 << 10;
 
-// Packs the kept rows, halving what each draw reads from them, when every pixel packs: both
-// passes from one pattern at alphas one apart do, separate masks mostly do not.
-void PackKept(prepared::Cache& cache, prepared::Entry& e, int64_t keptRows, int n,
-              const kernels::Kernels& k) {
-    std::unique_ptr<uint32_t[]> packed(new uint32_t[static_cast<std::size_t>(keptRows * e.stride)]);
-    for (int64_t row = 0; row < keptRows; ++row) {
-        const uint32_t* sub = e.pixels.get() + row * 2 * e.stride;
-        const uint32_t* add = sub + e.stride;
-        uint32_t* out = packed.get() + row * e.stride;
-        if (!k.packRow(sub, add, n, out)) return;
+// The groups of kept columns that destination columns off .. off + w - 1 of an enlarged draw
+// take, for blendSpreadRows.
+void SpreadTables(Scratch& s, int64_t off, int w, int64_t stepX, const int32_t*& base,
+                  const int32_t*& idx) {
+    const int groups = (w + 7) / 8;
+    int32_t* b = Sized(s.base, static_cast<std::size_t>(groups));
+    int32_t* x = Sized(s.idx, static_cast<std::size_t>(groups) * 8);
+    auto col = [&](int64_t i) { return static_cast<int32_t>(((off + i) * stepX) >> 16); };
+    if (w < 8) {
+        b[0] = col(0);
+        for (int j = 0; j < 8; ++j) x[j] = col(std::min(j, w - 1)) - b[0];
+    } else {
+        for (int g = 0; g < groups; ++g) {
+            const int at = std::min(8 * g, w - 8);
+            b[g] = col(at);
+            for (int j = 0; j < 8; ++j) x[8 * g + j] = col(at + j) - b[g];
+        }
     }
-    cache.Pack(e, std::move(packed), keptRows);
+    base = b;
+    idx = x;
+}
+
+// What a draw's kept rows are made from.
+struct KeptSource {
+    const Surface* src;
+    const Rect *sp, *ap;
+    int subScale, addScale;
+    int64_t stepY, rh;
+    int n;  // columns a kept row holds: the destination's, or the pattern's in use
+    bool spread;
+};
+
+// The kept rows into pixels, stride words a row and pass apart, packed (one word a pixel) or
+// not, and each destination row's kept row into rows. False when a pixel does not pack.
+bool MakeKeptRows(const KeptSource& m, const KeptColumns& c, std::ptrdiff_t stride, bool packed,
+                  const kernels::Kernels& k, Scratch& s, uint32_t* pixels, int32_t* rows) {
+    uint32_t* subRow = packed ? Sized(s.subRow, static_cast<std::size_t>(stride)) : nullptr;
+    uint32_t* addRow = packed ? Sized(s.addRow, static_cast<std::size_t>(stride)) : nullptr;
+    int32_t kept = -1;
+    int64_t lastRow = -1;
+    for (int64_t y = 0; y < m.rh; ++y) {
+        const int64_t row = (y * m.stepY) >> 16;
+        if (row != lastRow) {
+            lastRow = row;
+            ++kept;
+            uint32_t* out = pixels + kept * (packed ? 1 : 2) * stride;
+            uint32_t* subOut = packed ? subRow : out;
+            uint32_t* addOut = packed ? addRow : out + stride;
+            const uint32_t* sl = m.src->Row(m.sp->top + static_cast<int>(row)) + m.sp->left;
+            const uint32_t* al = m.src->Row(m.ap->top + static_cast<int>(row)) + m.ap->left;
+            if (m.spread) {
+                // Read up to seven columns past the last: zeros, so nothing is read unset.
+                k.prepare(sl, al, m.n, m.subScale, m.addScale, subOut, addOut);
+                std::fill(subOut + m.n, subOut + stride, 0u);
+                std::fill(addOut + m.n, addOut + stride, 0u);
+            } else {
+                PrepareKeptRow(sl, al, c, m.subScale, m.addScale, k, s, subOut, addOut);
+            }
+            if (packed && !k.packRow(subOut, addOut, m.n, out)) return false;
+        }
+        rows[static_cast<std::size_t>(y)] = kept;
+    }
+    return true;
 }
 
 // Blends the clipped part of r from the prepared rows kept for this draw, making them first
@@ -321,51 +379,67 @@ bool DrawKept(Surface& dst, const Rect& r, const Surface& src, const Rect& sp, c
                             .subScale = subScale,
                             .addScale = addScale,
                             .kernels = &k};
+    // Both passes from one pattern at scales up to 3 apart always pack (see PackPrepared).
+    const bool packable = k.blendPackedRows != nullptr && sp == ap && subScale > 0 &&
+                          addScale >= subScale && addScale - subScale <= 3;
+    // Enlarged rows that do not pack are kept at the pattern's columns and spread in the
+    // blend. Packed ones are not: unpacking and spreading in each draw took longer than
+    // preparing from the pattern as it draws, which reads as many bytes.
+    const bool spread = stepX < 65536 && k.blendSpreadRows != nullptr && !packable;
+    const KeptSource m{.src = &src,
+                       .sp = &sp,
+                       .ap = &ap,
+                       .subScale = subScale,
+                       .addScale = addScale,
+                       .stepY = stepY,
+                       .rh = rh,
+                       .n = spread ? static_cast<int>((((rw - 1) * stepX) >> 16) + 1)
+                                   : static_cast<int>(rw),
+                       .spread = spread};
     const prepared::Entry* e = cache.Find(key);
     if (e == nullptr) {
         // Enlarged rows repeat: one kept row per source row; otherwise one per destination row.
         const int64_t keptRows = stepY >= 65536 ? rh : (((rh - 1) * stepY) >> 16) + 1;
-        const std::ptrdiff_t stride = (rw + 7) / 8 * 8;
-        // Both passes from one pattern at scales up to 3 apart always pack (see PackKept).
-        const bool packs = k.blendPackedRows != nullptr && keptRows == rh && sp == ap &&
-                           subScale > 0 && addScale >= subScale && addScale - subScale <= 3;
-        const bool atOnce = rw <= kKeepAtOnce && keptRows <= kKeepAtOnce &&
-                            keptRows * stride * (packs ? 4 : 8) <= kKeepAtOnce;
+        // A spread row is read up to seven columns past its last.
+        const std::ptrdiff_t stride = spread ? (m.n + 14) / 8 * 8 : (rw + 7) / 8 * 8;
+        const bool packs = packable && keptRows == rh;
+        const int64_t limit = spread && sp != ap ? kKeepSpreadAtOnce : kKeepAtOnce;
+        const bool atOnce = rw <= limit && keptRows <= limit &&
+                            keptRows * stride * (packs ? 4 : 8) <= limit;
         if (!atOnce && !cache.MissedJustBefore(key)) return false;
-        prepared::Entry* made = cache.Make(key, stride, keptRows, rh);
-        if (made == nullptr) return false;
-        const int n = static_cast<int>(rw);
-        const KeptColumns c = MapColumns(s, n, stride, stepX, k);
-        int32_t kept = -1;
-        int64_t lastRow = -1;
-        for (int64_t y = 0; y < rh; ++y) {
-            const int64_t row = (y * stepY) >> 16;
-            if (row != lastRow) {
-                lastRow = row;
-                ++kept;
-                uint32_t* out = made->pixels.get() + kept * 2 * stride;
-                PrepareKeptRow(src.Row(sp.top + static_cast<int>(row)) + sp.left,
-                               src.Row(ap.top + static_cast<int>(row)) + ap.left, c, subScale,
-                               addScale, k, s, out, out + stride);
-            }
-            made->rows[static_cast<std::size_t>(y)] = kept;
-        }
         // Packed words are unpacked again at each draw, which costs more than it saves where
         // the rows stay in the processor's cache between draws: small ones, enlarged ones
         // whose every row is drawn again at once, and the large ones a preview redraws.
-        if (atOnce && k.blendPackedRows != nullptr && keptRows == rh && made->bytes > kPackFrom)
-            PackKept(cache, *made, keptRows, n, k);
+        const bool packed = packs && atOnce && keptRows * stride * 8 + rh * 4 > kPackFrom;
+        prepared::Entry* made = cache.Make(key, stride, keptRows, rh, packed ? 1 : 2);
+        if (made == nullptr) return false;
+        made->spread = spread;
+        const KeptColumns c = spread ? KeptColumns{} : MapColumns(s, m.n, stride, stepX, k);
+        // None fails to pack (see packable) short of a fault, but a fault keeps nothing.
+        if (!MakeKeptRows(m, c, stride, packed, k, s, made->pixels.get(), made->rows.get())) {
+            cache.Drop(key);
+            return false;
+        }
         e = made;
     }
-    if (e->packed) {
-        k.blendPackedRows(dst.Row(static_cast<int>(y0)) + x0, dst.Width(),
-                          e->pixels.get() + (x0 - r.left), e->stride, e->rows.get() + (y0 - r.top),
-                          static_cast<int>(y1 - y0), w);
+    uint32_t* d = dst.Row(static_cast<int>(y0)) + x0;
+    const int32_t* rows = e->rows.get() + (y0 - r.top);
+    const int rowCount = static_cast<int>(y1 - y0);
+    if (e->spread) {
+        const int32_t* base = nullptr;
+        const int32_t* idx = nullptr;
+        SpreadTables(s, x0 - r.left, w, stepX, base, idx);
+        k.blendSpreadRows(d, dst.Width(), e->pixels.get(), 2 * e->stride, e->stride, rows,
+                          rowCount, base, idx, w);
         return true;
     }
-    k.blendRows(dst.Row(static_cast<int>(y0)) + x0, dst.Width(), e->pixels.get() + (x0 - r.left),
-                2 * e->stride, e->stride, e->rows.get() + (y0 - r.top), static_cast<int>(y1 - y0),
-                w);
+    if (e->packed) {
+        k.blendPackedRows(d, dst.Width(), e->pixels.get() + (x0 - r.left), e->stride, rows,
+                          rowCount, w);
+        return true;
+    }
+    k.blendRows(d, dst.Width(), e->pixels.get() + (x0 - r.left), 2 * e->stride, e->stride, rows,
+                rowCount, w);
     return true;
 }
 

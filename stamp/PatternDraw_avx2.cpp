@@ -177,6 +177,57 @@ void BlendPackedRows(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* pa
     }
 }
 
+// Rows kept at the pattern's columns, spread in the blend: each destination group's eight
+// columns lie within eight kept ones, so each pass is one load and a lane permute. take(row,
+// at, k, sub, add) gives the amounts of kept row row's columns at + k.
+template <class Take>
+inline void SpreadRows(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* kept,
+                       std::ptrdiff_t keptStride, const int32_t* rows, int rowCount,
+                       const int32_t* base, const int32_t* idx, int n, const Take& take) {
+    const int groups = (n + 7) / 8;
+    auto one = [&](__m256i d, const uint32_t* row, int g) {
+        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idx + 8 * g));
+        __m256i sub, add;
+        take(row, base[g], k, sub, add);
+        return Avx2::AddsU8(Avx2::SubsU8(d, sub), add);
+    };
+    for (int r = 0; r < rowCount; ++r) {
+        uint32_t* d = dst + r * dstStride;
+        const uint32_t* row = kept + rows[r] * keptStride;
+        int g = 0;
+        for (; g + 2 < groups; ++g) Avx2::Store(d + 8 * g, one(Avx2::Load(d + 8 * g), row, g));
+        if (g + 1 < groups) {
+            // The last group may overlap the one before it: both from the pixels as they were
+            // (see BlendRowsLanes).
+            const __m256i a = one(Avx2::Load(d + 8 * g), row, g);
+            const __m256i b = one(Avx2::Load(d + n - 8), row, g + 1);
+            Avx2::Store(d + 8 * g, a);
+            Avx2::Store(d + n - 8, b);
+        } else {
+            Avx2::Store(d + n - 8, one(Avx2::Load(d + n - 8), row, g));
+        }
+    }
+}
+
+void BlendSpreadRows(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* prepared,
+                     std::ptrdiff_t preparedStride, std::ptrdiff_t addOffset, const int32_t* rows,
+                     int rowCount, const int32_t* base, const int32_t* idx, int n) {
+    if (n < 8) {
+        for (int r = 0; r < rowCount; ++r) {
+            uint32_t* d = dst + r * dstStride;
+            const uint32_t* sub = prepared + rows[r] * preparedStride + base[0];
+            for (int i = 0; i < n; ++i)
+                d[i] = SaturateBytes(d[i], sub[idx[i]], sub[addOffset + idx[i]]);
+        }
+        return;
+    }
+    SpreadRows(dst, dstStride, prepared, preparedStride, rows, rowCount, base, idx, n,
+               [addOffset](const uint32_t* row, int32_t at, __m256i k, __m256i& sub, __m256i& add) {
+                   sub = _mm256_permutevar8x32_epi32(Avx2::Load(row + at), k);
+                   add = _mm256_permutevar8x32_epi32(Avx2::Load(row + addOffset + at), k);
+               });
+}
+
 void GatherColumns(const uint32_t* line, const int32_t* cols, int n, uint32_t* out) {
     int i = 0;
     for (; i + 8 <= n; i += 8)
@@ -221,7 +272,7 @@ const Kernels& Avx2Kernels() {
                                  PrepareBlendLanes<Avx2>, PrepareBlendCols,
                                  PrepareBlendRowsLanes<Avx2>, BlendRowsLanes<Avx2>,
                                  BlendPackedRows,   PackRow,
-                                 GatherColumns};
+                                 GatherColumns,     BlendSpreadRows};
     return kernels;
 }
 

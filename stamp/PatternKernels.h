@@ -59,6 +59,15 @@ struct Kernels {
     bool (*packRow)(const uint32_t* sub, const uint32_t* add, int n, uint32_t* out);
     // Optional: out[i] = line[cols[i]], i < n, with cols rising by at least one a column.
     void (*gatherColumns)(const uint32_t* line, const int32_t* cols, int n, uint32_t* out);
+    // Optional: blendRows from rows kept at the pattern's columns (an enlarged stamp's), spread
+    // to the destination's in the blend. With n >= 8, destination group g of (n + 7) / 8 starts
+    // at column min(8g, n - 8) and its column j takes the kept row's column base[g] +
+    // idx[8g + j] (every idx below 8, the row readable up to base[g] + 7); with n < 8, column
+    // i takes base[0] + idx[i].
+    void (*blendSpreadRows)(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* prepared,
+                            std::ptrdiff_t preparedStride, std::ptrdiff_t addOffset,
+                            const int32_t* rows, int rowCount, const int32_t* base,
+                            const int32_t* idx, int n);
 };
 
 // A prepared pixel in one word, when its subtractive amount is its additive one less 0 to 3

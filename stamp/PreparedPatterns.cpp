@@ -31,7 +31,8 @@ const Entry* Cache::Find(const Key& key) {
     return &*at->second;
 }
 
-Entry* Cache::Make(const Key& key, std::ptrdiff_t stride, int64_t keptRows, int64_t rowCount) {
+Entry* Cache::Make(const Key& key, std::ptrdiff_t stride, int64_t keptRows, int64_t rowCount,
+                   int words) {
     const int64_t limit = static_cast<int64_t>(budget_ / 8);
     // Each factor is checked before the product, which cannot overflow then.
     if (stride <= 0 || keptRows <= 0 || rowCount <= 0 || stride > limit || keptRows > limit ||
@@ -39,7 +40,7 @@ Entry* Cache::Make(const Key& key, std::ptrdiff_t stride, int64_t keptRows, int6
         ++refused_;
         return nullptr;
     }
-    const int64_t bytes = keptRows * stride * 2 * 4 + rowCount * 4;
+    const int64_t bytes = keptRows * stride * words * 4 + rowCount * 4;
     if (bytes > limit) {
         ++refused_;
         return nullptr;
@@ -54,10 +55,11 @@ Entry* Cache::Make(const Key& key, std::ptrdiff_t stride, int64_t keptRows, int6
     Entry e;
     e.key = key;
     e.stride = stride;
+    e.packed = words == 1;
     e.bytes = static_cast<std::size_t>(bytes);
     e.lastUse = lookups_;
     // Not cleared: every pixel a draw reads is prepared first.
-    e.pixels.reset(new uint32_t[static_cast<std::size_t>(keptRows * stride * 2)]);
+    e.pixels.reset(new uint32_t[static_cast<std::size_t>(keptRows * stride * words)]);
     e.rows.reset(new int32_t[static_cast<std::size_t>(rowCount)]);
     lru_.push_front(std::move(e));
     index_.emplace(key, lru_.begin());
@@ -72,12 +74,12 @@ bool Cache::MissedJustBefore(const Key& key) {
     return again;
 }
 
-void Cache::Pack(Entry& e, std::unique_ptr<uint32_t[]> packed, int64_t keptRows) {
-    const std::size_t bytes = e.bytes - static_cast<std::size_t>(keptRows * e.stride * 4);
-    bytes_ -= e.bytes - bytes;
-    e.bytes = bytes;
-    e.pixels = std::move(packed);
-    e.packed = true;
+void Cache::Drop(const Key& key) {
+    const auto at = index_.find(key);
+    if (at == index_.end()) return;
+    bytes_ -= at->second->bytes;
+    lru_.erase(at->second);
+    index_.erase(at);
 }
 
 void Cache::Evict() {

@@ -32,13 +32,15 @@ struct KeyHash {
 
 // Per kept row: the subtractive amounts, then the additive ones stride later, or, packed,
 // one word a pixel (PackPrepared); per destination row of the unclipped rectangle, which kept
-// row it takes.
+// row it takes. Kept rows are at the destination's columns, or, spread, at the pattern's
+// columns in use (an enlarged stamp's), spread to the destination's as they are blended.
 struct Entry {
     Key key;
     std::unique_ptr<uint32_t[]> pixels;
     std::unique_ptr<int32_t[]> rows;
     std::ptrdiff_t stride = 0;
     bool packed = false;
+    bool spread = false;
     std::size_t bytes = 0;
     uint64_t lastUse = 0;
 };
@@ -51,20 +53,21 @@ public:
 
     // The entry under key, or null. Each draw looks up once.
     const Entry* Find(const Key& key);
-    // A new entry under key with room for keptRows rows of stride × 2 pixels and rowCount row
-    // numbers, the least recently drawn entries evicted to make room. Null when it is not
-    // kept: larger than an eighth of the budget, or only by evicting an entry drawn within the
-    // last kRecent lookups (a stroke cycling through more than fits would evict each entry
-    // just before it is drawn again, and pay the making of every one on every draw).
-    Entry* Make(const Key& key, std::ptrdiff_t stride, int64_t keptRows, int64_t rowCount);
+    // A new entry under key with room for keptRows rows of stride × words pixels (words 1:
+    // packed, or 2) and rowCount row numbers, the least recently drawn entries evicted to make
+    // room. Null when it is not kept: larger than an eighth of the budget, or only by evicting
+    // an entry drawn within the last kRecent lookups (a stroke cycling through more than fits
+    // would evict each entry just before it is drawn again, and pay the making of every one on
+    // every draw).
+    Entry* Make(const Key& key, std::ptrdiff_t stride, int64_t keptRows, int64_t rowCount,
+                int words);
+    // Forgets the entry under key.
+    void Drop(const Key& key);
 
     // Whether the last lookup but one, or the one before, missed key: a draw repeated with at
     // most one other between (the preview of one tool or of a pair, redrawn at each pointer
     // move), not a stroke running through its frames. Each call counts as that lookup's.
     bool MissedJustBefore(const Key& key);
-
-    // The entry's pixels replaced by packed ones of stride words a kept row.
-    void Pack(Entry& e, std::unique_ptr<uint32_t[]> packed, int64_t keptRows);
 
     void SetBudget(std::size_t bytes);
     std::size_t Budget() const { return budget_; }

@@ -345,6 +345,89 @@ TEST_F(PreparedPatterns, LargeStampsAreKeptOnlyWhenDrawnAgainAtOnce) {
     EXPECT_EQ(Hits(), hits + 4);
 }
 
+// Enlarged rows that do not pack are kept at the pattern's columns and spread to the
+// destination's as they are blended: made whole or cut, then taken whole and cut at each edge
+// (down to fewer than eight columns, and to widths that end inside a group of eight), at steps
+// that divide and that do not (a 97-pixel pattern to 198), packed (kept at the destination's
+// columns) and not, on every level, against the oracle.
+TEST_F(PreparedPatterns, EnlargedRowsKeptAtThePatternsColumnsMatchTheOracle) {
+    const Surface src = RandomSheet(200, 100, 18);
+    const Surface d = RandomSheet(300, 260, 19);
+    struct Case {
+        const char* name;
+        Rect subP, addP;
+        int subAlpha, addAlpha, edge;
+    };
+    const Case cases[] = {
+        {"separate_97_to_198", {0, 0, 97, 97}, {100, 2, 197, 99}, 200, 200, 198},
+        {"one_pattern_unpacked_100_to_250", {100, 0, 200, 100}, {100, 0, 200, 100}, 90, 170, 250},
+        {"separate_13_to_200_opaque", {3, 5, 16, 18}, {30, 50, 43, 63}, 255, 255, 200},
+        {"separate_61_to_64", {7, 9, 68, 70}, {100, 9, 161, 70}, 99, 100, 64},
+        {"separate_9_to_23", {0, 0, 9, 9}, {50, 50, 59, 59}, 255, 1, 23},
+        {"packed_97_to_198", {0, 0, 97, 97}, {0, 0, 97, 97}, 199, 200, 198},
+        {"packed_13_to_200", {3, 5, 16, 18}, {3, 5, 16, 18}, 4, 5, 200},
+    };
+    for (const Case& c : cases) {
+        const int e = c.edge;
+        const Rect squares[] = {
+            {20, 5, 20 + e, 5 + e},                            // whole
+            {5 - e, 5, 5, 5 + e},                              // five columns left at the left
+            {-e / 2 - 3, 5, e - e / 2 - 3, 5 + e},             // cut at the left inside a group
+            {20, 3 - e, 20 + e, 3},                            // three rows left at the top
+            {293, 5, 293 + e, 5 + e},                          // seven columns left at the right
+            {300 - e / 2 - 1, 5, 300 - e / 2 - 1 + e, 5 + e},  // cut at the right
+            {20, 255, 20 + e, 255 + e},                        // at the bottom
+            {291, 256, 291 + e, 256 + e},  // nine columns and four rows at the bottom right
+        };
+        for (plm::kernels::KernelLevel level : randomsheets::KernelLevels()) {
+            randomsheets::KernelLevelGuard guard;
+            plm::kernels::UseKernelLevel(level);
+            for (const bool cutFirst : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.name << " on " << randomsheets::LevelName(level)
+                                                << " cut first " << cutFirst);
+                plm::ClearPreparedPatterns();
+                // Drawn twice, so kept whatever its size (as the preview is).
+                const PairDraw first{cutFirst ? squares[2] : squares[0], c.subP, c.addP,
+                                     c.subAlpha, c.addAlpha};
+                EXPECT_EQ(Check(d, src, first), "");
+                EXPECT_EQ(Check(d, src, first), "");
+                const uint64_t hits = Hits();
+                for (const Rect& r : squares) {
+                    SCOPED_TRACE(testing::Message() << r.left << "," << r.top);
+                    EXPECT_EQ(Check(d, src, {r, c.subP, c.addP, c.subAlpha, c.addAlpha}), "");
+                }
+                EXPECT_EQ(Hits(), hits + 8);
+            }
+        }
+    }
+}
+
+// A stroke of a tool with separate masks enlarged keeps its frames' rows at their first draw
+// where they are spread (AVX2), though over 128 KB: 150 rows of 160 words (150 and the seven a
+// spread reads past the last, rounded up to eight) for each pass, no more than its two
+// patterns' pixels, and 300 row numbers. At the destination's columns (the other levels) they
+// would take 356 KB a frame and are not kept.
+TEST_F(PreparedPatterns, AnEnlargedStrokeOfSeparateMasksKeepsItsFramesSpread) {
+    const Surface src = RandomSheet(320, 160, 22);
+    const Surface d = RandomSheet(310, 310, 23);
+    for (plm::kernels::KernelLevel level : randomsheets::KernelLevels()) {
+        SCOPED_TRACE(randomsheets::LevelName(level));
+        randomsheets::KernelLevelGuard guard;
+        plm::kernels::UseKernelLevel(level);
+        plm::ClearPreparedPatterns();
+        const bool spreads = level == plm::kernels::KernelLevel::Avx2;
+        const uint64_t hits = Hits();
+        for (int round = 0; round < 2; ++round)
+            for (int f = 0; f < 8; ++f) {
+                const Rect subP{0, f % 4, 150, f % 4 + 150}, addP{160, f / 4, 310, f / 4 + 150};
+                ASSERT_EQ(Check(d, src, {{-5, 3, 295, 303}, subP, addP, 200, 200}), "") << f;
+            }
+        EXPECT_EQ(plm::PreparedPatternsUse().entries, spreads ? 8u : 0u);
+        EXPECT_EQ(plm::PreparedPatternsUse().bytes, spreads ? 8u * (150 * 160 * 8 + 300 * 4) : 0u);
+        EXPECT_EQ(Hits(), spreads ? hits + 8 : hits);
+    }
+}
+
 // Each thread keeps its own: rows kept on one thread are neither taken nor freed by another.
 TEST_F(PreparedPatterns, EachThreadKeepsItsOwn) {
     const Surface src = RandomSheet(30, 30, 10);
