@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <string>
 
@@ -24,11 +26,12 @@ plm::Surface Doubled(const plm::Surface& s) {
 }
 
 // The about box's widgets drawn as text and controls (not art), in its own 496x250 pixels:
-// the link label, the message label and the OK button. Blacked out before comparing.
+// the link label, the message label and the OK button. Blacked out before comparing. The
+// message label is at least 29x16 and as tall as its font's line (17 here): two rows spare.
 struct Box {
     int x, y, w, h;
 };
-constexpr Box kAboutWidgets[] = {{288, 152, 192, 12}, {212, 216, 29, 16}, {416, 208, 64, 25}};
+constexpr Box kAboutWidgets[] = {{288, 152, 192, 12}, {212, 216, 29, 18}, {416, 208, 64, 25}};
 
 void MaskWidgets(plm::Surface& s, int scale) {
     for (const Box& b : kAboutWidgets) {
@@ -36,6 +39,20 @@ void MaskWidgets(plm::Surface& s, int scale) {
             for (int x = b.x * scale; x < (b.x + b.w) * scale; ++x) s.SetPixel(x, y, 0);
         }
     }
+}
+
+// The about box's art as the build drew it, read by Qt, its widgets blacked out: what the box
+// shows at 1x once painted. Before its first paint the box stands in its art's top-left colour,
+// which a test waiting only for a steady, non-black box would take for the box.
+plm::Surface AboutArt() {
+    const QImage art = QImage(QStringLiteral(PORUMERA_BUILD_DIR "/data/art/about.bmp"), "BMP")
+                           .convertToFormat(QImage::Format_RGB32);
+    plm::Surface s(art.width(), art.height());
+    for (int y = 0; y < art.height(); ++y) {
+        for (int x = 0; x < art.width(); ++x) s.SetPixel(x, y, art.pixel(x, y) & 0xFFFFFFu);
+    }
+    MaskWidgets(s, 1);
+    return s;
 }
 
 // Where two surfaces of one size differ: the bounding box of the differing pixels.
@@ -119,8 +136,10 @@ Faces RunAtScale(e2e::XServer& x, int scale, const Faces* expected) {
             << "the about box at 2x is not the 1x one doubled: "
             << Difference(masked(), expected->about) << "; " << x.Screenshot("about-2x");
     } else {
-        // Painted: the art's top-left corner differs from black and two grabs agree.
-        EXPECT_TRUE(x.WaitUntil([&] { return masked().Pixel(4, 4) != 0 && masked() == masked(); }))
+        const plm::Surface art = AboutArt();
+        EXPECT_EQ(art.Width(), 496);
+        EXPECT_TRUE(x.WaitUntil([&] { return masked() == art; }))
+            << "the about box at 1x is not its art: " << Difference(masked(), art) << "; "
             << x.Screenshot("about-1x") << " " << box.x << "," << box.y;
     }
     got.about = masked();
