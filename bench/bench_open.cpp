@@ -515,6 +515,9 @@ void BM_OpenPng(benchmark::State& state) {
 struct PngPeer {
     // zlib's Adler-32 check left out, as ours does (libpng's own fast option).
     bool skipAdler = false;
+    // How much of an IDAT chunk libpng reads at a time, as ours (libpng's default is 8 KB; it
+    // reads no more than a chunk, and the bench's file, written by libpng, has 8 KB chunks).
+    std::size_t imageDataReadSize = std::size_t{256} << 10;
     // png_read_row given no row: every row inflated and unfiltered in libpng's own buffer and
     // nothing copied out, the least libpng does for any row of the picture.
     bool noRows = false;
@@ -527,6 +530,7 @@ void DecodePngRows(const std::string& path, std::vector<png_byte>& row, const Pn
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (how.skipAdler) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    png_set_compression_buffer_size(png, how.imageDataReadSize);
     png_init_io(png, f);
     png_read_info(png, info);
     png_read_update_info(png, info);

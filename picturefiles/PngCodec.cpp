@@ -29,6 +29,11 @@ constexpr png_byte IgnoredChunks[] =
 constexpr int IgnoredChunkCount = 17;
 static_assert(sizeof IgnoredChunks == 5 * IgnoredChunkCount);
 
+// How much of an IDAT chunk libpng reads at a time (its default is 8 KB). Writers that put the
+// image data in large chunks are then read in a few hundred reads instead of thousands; a
+// chunk smaller than this is read whole, into a buffer of its own size.
+constexpr std::size_t ImageDataReadSize = std::size_t{256} << 10;
+
 struct Reader {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -288,6 +293,7 @@ plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullp
         // zlib's Adler-32 of the inflated data is not checked: every stored byte is covered by
         // its chunk's CRC, which is, and the second check costs some 6 % of the decode.
         png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+        png_set_compression_buffer_size(png, ImageDataReadSize);
         png_read_info(png, info);
         png_get_IHDR(png, info, &width, &height, &bits, &colorType, &interlace, nullptr, nullptr);
         // Before png_read_update_info, which fixes the transforms.
@@ -306,9 +312,10 @@ plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullp
     const Converter convert = ReadConverter(r, colorType, bits);
 
     const std::size_t rowBytes = png_get_rowbytes(png, info);
-    // libpng's two rows (the row and the one above, for unfiltering), its inflater and room
-    // for its read buffer.
-    CheckPictureFits(stretch.OutputSize(), 3 * uint64_t{rowBytes} + (uint64_t{1} << 16), budget);
+    // libpng's two rows (the row and the one above, for unfiltering), its inflater and its
+    // read buffer.
+    CheckPictureFits(stretch.OutputSize(),
+                     2 * uint64_t{rowBytes} + (uint64_t{1} << 16) + ImageDataReadSize, budget);
     // Rows in order put every pixel; the passes of an interlaced file may stop short.
     plm::Surface out = interlace == PNG_INTERLACE_NONE ? stretch.MakeUnfilledOutput()
                                                        : stretch.MakeOutput();
