@@ -9,6 +9,10 @@
 
 #include <png.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "picturefiles/NearestStretch.h"
 #include "picturefiles/PngGuard.h"
 #include "platform/Errors.h"
@@ -205,11 +209,37 @@ struct RowSink {
     std::size_t next = 0;  // without interlacing, the needed row that comes next
 };
 
+#if defined(__x86_64__)
+// PutPlainRgb's words eight at a time: one gather of the eight words, their bytes turned
+// round. Gives the number of kept columns done, a multiple of 8 up to count.
+__attribute__((target("avx2"))) int PutPlainRgbAvx2(png_const_bytep data, const int* col,
+                                                     int count, uint32_t* line) {
+    // Bytes R, G, B, next of each word to B, G, R, 0: XRGB in memory on this little-endian
+    // processor.
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13,
+                                           12, -128, 2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8,
+                                           -128, 14, 13, 12, -128);
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + j));
+        // 3 c stays below 2^23: stored rows are at most MaxSourceRowPixels wide.
+        const __m256i at = _mm256_add_epi32(c, _mm256_add_epi32(c, c));
+        const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data), at, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + j), _mm256_shuffle_epi8(words, order));
+    }
+    return j;
+}
+#endif
+
 // The kept pixels of an 8-bit RGB row as XRGB, into line. All but a last pixel of the row
 // read as one 32-bit word each, the byte after them in the word's spare byte; the first
 // wordColumns kept columns are such pixels.
 void PutPlainRgb(png_const_bytep data, const int* col, int n, int wordColumns, uint32_t* line) {
     int j = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) j = PutPlainRgbAvx2(data, col, wordColumns, line);
+#endif
     for (; j < wordColumns; ++j) {
         uint32_t v;
         std::memcpy(&v, data + 3 * static_cast<std::size_t>(col[j]), 4);
