@@ -10,7 +10,9 @@
 // (BM_BmpRowsFloor). The older rows, whose peers allocate the whole picture on every run
 // (BM_LibjpegFullDecode, BM_ReadFileBmp) or read it whole and scale it (BM_QtReadScale*), stay
 // for comparison. And libpng's plain decode of every row of a PNG (a PNG cannot skip rows:
-// each is filtered against the one above, in one compressed stream).
+// each is filtered against the one above, in one compressed stream), with and without zlib's
+// Adler-32 check, and its floor: the same decode handing libpng no row to copy into
+// (unfilter_floor: inflating, checking and unfiltering every row, nothing kept).
 // BM_LibjpegDecodeRowsFromMemory is the every-row decode of the file read whole, through
 // libjpeg's memory source. The side-by-side rows run ours and the others in turn within each
 // run and give the median ratios: BM_OpenJpegPerDecodeRows[/camera|/progressive] (both
@@ -509,21 +511,34 @@ void BM_OpenPng(benchmark::State& state) {
     Measure(state, [] { OpenAsTheProgramDoes(Files().png); });
 }
 
-// Every row of the PNG decoded by libpng into one row buffer kept from run to run; with
-// skipAdler, zlib's Adler-32 check left out as ours does (libpng's own fast option).
-void DecodePngRows(const std::string& path, std::vector<png_byte>& row, bool skipAdler = false) {
+// How the libpng peers read.
+struct PngPeer {
+    // zlib's Adler-32 check left out, as ours does (libpng's own fast option).
+    bool skipAdler = false;
+    // How much of an IDAT chunk libpng reads at a time, as ours (libpng's default is 8 KB; it
+    // reads no more than a chunk, and the bench's file, written by libpng, has 8 KB chunks).
+    std::size_t imageDataReadSize = std::size_t{256} << 10;
+    // png_read_row given no row: every row inflated and unfiltered in libpng's own buffer and
+    // nothing copied out, the least libpng does for any row of the picture.
+    bool noRows = false;
+};
+
+// Every row of the PNG decoded by libpng into one row buffer kept from run to run.
+void DecodePngRows(const std::string& path, std::vector<png_byte>& row, const PngPeer& how = {}) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     // The input is known good: libpng's default error handling.
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (skipAdler) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    if (how.skipAdler) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    png_set_compression_buffer_size(png, how.imageDataReadSize);
     png_init_io(png, f);
     png_read_info(png, info);
     png_read_update_info(png, info);
     row.resize(png_get_rowbytes(png, info));
+    const png_bytep out = how.noRows ? nullptr : row.data();
     const png_uint_32 height = png_get_image_height(png, info);
     for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, row.data(), nullptr);
+        png_read_row(png, out, nullptr);
         benchmark::DoNotOptimize(row.data());
     }
     png_read_end(png, nullptr);
@@ -538,9 +553,13 @@ void BM_LibpngFullDecode(benchmark::State& state) {
 
 void BM_OpenPngPerLibpng(benchmark::State& state) {
     std::vector<png_byte> row;
-    SideBySide(state, {{"ours", [] { OpenAsTheProgramDoes(Files().png); }},
-                       {"libpng", [&] { DecodePngRows(Files().png, row); }},
-                       {"libpng_no_adler", [&] { DecodePngRows(Files().png, row, true); }}});
+    const std::string& path = Files().png;
+    SideBySide(state,
+               {{"ours", [&] { OpenAsTheProgramDoes(path); }},
+                {"libpng", [&] { DecodePngRows(path, row); }},
+                {"libpng_no_adler", [&] { DecodePngRows(path, row, {.skipAdler = true}); }},
+                {"unfilter_floor",
+                 [&] { DecodePngRows(path, row, {.skipAdler = true, .noRows = true}); }}});
 }
 
 BENCHMARK(BM_OpenJpeg)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,10 @@
 
 #include <png.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "picturefiles/NearestStretch.h"
 #include "picturefiles/PngGuard.h"
 #include "platform/Errors.h"
@@ -28,6 +32,11 @@ constexpr png_byte IgnoredChunks[] =
     "tIME\0zTXt";
 constexpr int IgnoredChunkCount = 17;
 static_assert(sizeof IgnoredChunks == 5 * IgnoredChunkCount);
+
+// How much of an IDAT chunk libpng reads at a time (its default is 8 KB). Writers that put the
+// image data in large chunks are then read in a few hundred reads instead of thousands; a
+// chunk smaller than this is read whole, into a buffer of its own size.
+constexpr std::size_t ImageDataReadSize = std::size_t{256} << 10;
 
 struct Reader {
     png_structp png = nullptr;
@@ -184,54 +193,123 @@ Converter ReadConverter(Reader& r, int colorType, int bits) {
     return convert;
 }
 
-// The rows of a picture without interlacing. They come in order; after the last row taken,
-// the rest of the file is not needed.
-void ReadRowsInOrder(Reader& r, const NearestStretch& stretch, const Converter& convert,
-                     std::vector<uint8_t>& row, int bits, plm::Surface& out) {
-    const png_bytep rowData = row.data();
-    const Samples samples{row.data(), bits};
-    // 8-bit RGB, the common kind, without the converter's choices for each pixel.
-    const bool plainRgb = convert.colorType == PNG_COLOR_TYPE_RGB && bits == 8 && !convert.keyed;
-    png_uint_32 y = 0;
-    for (std::size_t k = 0; k < stretch.NeededRowCount(); ++k) {
-        const auto wanted = static_cast<png_uint_32>(stretch.NeededRow(k));
-        r.Run([&] {
-            for (; y <= wanted; ++y) png_read_row(r.png, rowData, nullptr);
-        });
-        if (plainRgb) {
-            stretch.PutRowColumns(k, out, 0, 1, [rowData](int c) {
-                const png_bytep p = rowData + 3 * static_cast<std::size_t>(c);
-                return Rgb(p[0], p[1], p[2]);
-            });
+// What libpng's row callback puts the kept rows with. libpng hands each row, unfiltered, to
+// TakeRow in its own buffer, and png_read_row is given no row of ours: no row is copied out,
+// and a row nobody keeps is not touched after unfiltering.
+struct RowSink {
+    const NearestStretch* stretch = nullptr;
+    const Converter* convert = nullptr;
+    plm::Surface* out = nullptr;
+    int bits = 8;
+    bool interlaced = false;
+    // 8-bit RGB without a transparent value, the common kind, without the converter's choices
+    // for each pixel; see PutPlainRgb.
+    bool plainRgb = false;
+    int wordColumns = 0;
+    std::size_t next = 0;  // without interlacing, the needed row that comes next
+};
+
+#if defined(__x86_64__)
+// PutPlainRgb's words eight at a time: one gather of the eight words, their bytes turned
+// round. Gives the number of kept columns done, a multiple of 8 up to count.
+__attribute__((target("avx2"))) int PutPlainRgbAvx2(png_const_bytep data, const int* col,
+                                                     int count, uint32_t* line) {
+    // Bytes R, G, B, next of each word to B, G, R, 0: XRGB in memory on this little-endian
+    // processor.
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13,
+                                           12, -128, 2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8,
+                                           -128, 14, 13, 12, -128);
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + j));
+        // 3 c stays below 2^23: stored rows are at most MaxSourceRowPixels wide.
+        const __m256i at = _mm256_add_epi32(c, _mm256_add_epi32(c, c));
+        const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data), at, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + j), _mm256_shuffle_epi8(words, order));
+    }
+    return j;
+}
+#endif
+
+// The kept pixels of an 8-bit RGB row as XRGB, into line. All but a last pixel of the row
+// read as one 32-bit word each, the byte after them in the word's spare byte; the first
+// wordColumns kept columns are such pixels.
+void PutPlainRgb(png_const_bytep data, const int* col, int n, int wordColumns, uint32_t* line) {
+    int j = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) j = PutPlainRgbAvx2(data, col, wordColumns, line);
+#endif
+    for (; j < wordColumns; ++j) {
+        uint32_t v;
+        std::memcpy(&v, data + 3 * static_cast<std::size_t>(col[j]), 4);
+        if constexpr (std::endian::native == std::endian::little) {
+            line[j] = __builtin_bswap32(v) >> 8;
         } else {
-            stretch.PutRowColumns(k, out, 0, 1, [&](int c) {
-                return convert(samples, static_cast<std::size_t>(c));
-            });
+            line[j] = v >> 8;
         }
+    }
+    for (; j < n; ++j) {
+        const png_const_bytep p = data + 3 * static_cast<std::size_t>(col[j]);
+        line[j] = Rgb(p[0], p[1], p[2]);
     }
 }
 
-// Adam7: seven passes over the picture, each holding every pixel of a sub-grid. libpng
-// skips the passes that hold no pixel, and gives each pass row its own pixels only.
-void ReadAdam7Passes(Reader& r, png_uint_32 width, png_uint_32 height,
-                     const NearestStretch& stretch, const Converter& convert,
-                     std::vector<uint8_t>& row, int bits, plm::Surface& out) {
-    const png_bytep rowData = row.data();
-    const Samples samples{row.data(), bits};
-    for (int pass = 0; pass < 7; ++pass) {
-        const png_uint_32 passRows = PNG_PASS_ROWS(height, pass);
-        if (PNG_PASS_COLS(width, pass) == 0 || passRows == 0) continue;
-        const int start = static_cast<int>(PNG_PASS_START_COL(pass));
-        const int shift = static_cast<int>(PNG_PASS_COL_SHIFT(pass));
-        for (png_uint_32 pr = 0; pr < passRows; ++pr) {
-            r.Run([&] { png_read_row(r.png, rowData, nullptr); });
-            const int k = stretch.NeededIndexOf(static_cast<int>(PNG_ROW_FROM_PASS_ROW(pr, pass)));
-            if (k < 0) continue;
-            stretch.PutRowColumns(static_cast<std::size_t>(k), out, start, 1 << shift, [&](int c) {
-                return convert(samples, static_cast<std::size_t>(c >> shift));
+// libpng's user transform, called for each (pass) row after unfiltering. It must not throw
+// (libpng's C frames lie between it and the guard) and does not: it only writes pixels into
+// the picture made beforehand.
+void TakeRow(png_structp png, png_row_infop, png_bytep data) {
+    auto& sink = *static_cast<RowSink*>(png_get_user_transform_ptr(png));
+    if (sink.out == nullptr) return;  // no row is read before the picture is made
+    const NearestStretch& stretch = *sink.stretch;
+    const Converter& convert = *sink.convert;
+    const Samples samples{data, sink.bits};
+    const int row = static_cast<int>(png_get_current_row_number(png));
+    if (!sink.interlaced) {
+        if (sink.next == stretch.NeededRowCount() || stretch.NeededRow(sink.next) != row) return;
+        const std::size_t k = sink.next++;
+        if (sink.plainRgb) {
+            const std::vector<int>& col = stretch.SampleColumns();
+            PutPlainRgb(data, col.data(), static_cast<int>(col.size()), sink.wordColumns,
+                        stretch.LineOf(k, *sink.out));
+            stretch.RepeatLine(k, *sink.out);
+        } else {
+            stretch.PutRowColumns(k, *sink.out, 0, 1, [&](int c) {
+                return convert(samples, static_cast<std::size_t>(c));
             });
         }
+        return;
     }
+    // Adam7: each pass row holds its own pixels only, a sub-grid of the picture.
+    const int pass = png_get_current_pass_number(png);
+    const int k = stretch.NeededIndexOf(
+        static_cast<int>(PNG_ROW_FROM_PASS_ROW(static_cast<png_uint_32>(row), pass)));
+    if (k < 0) return;
+    const int shift = static_cast<int>(PNG_PASS_COL_SHIFT(pass));
+    stretch.PutRowColumns(static_cast<std::size_t>(k), *sink.out,
+                          static_cast<int>(PNG_PASS_START_COL(pass)), 1 << shift, [&](int c) {
+                              return convert(samples, static_cast<std::size_t>(c >> shift));
+                          });
+}
+
+// The rows of a picture without interlacing come in order; after the last row taken, the
+// rest of the file is not needed. Adam7 has seven passes over the picture; libpng skips the
+// passes that hold no pixel.
+void ReadRows(Reader& r, png_uint_32 width, png_uint_32 height, bool interlaced,
+              const NearestStretch& stretch) {
+    r.Run([&] {
+        if (!interlaced) {
+            const std::size_t kept = stretch.NeededRowCount();
+            const int end = kept == 0 ? 0 : stretch.NeededRow(kept - 1) + 1;
+            for (int y = 0; y < end; ++y) png_read_row(r.png, nullptr, nullptr);
+            return;
+        }
+        for (int pass = 0; pass < 7; ++pass) {
+            const png_uint_32 passRows = PNG_PASS_ROWS(height, pass);
+            if (PNG_PASS_COLS(width, pass) == 0) continue;
+            for (png_uint_32 pr = 0; pr < passRows; ++pr) png_read_row(r.png, nullptr, nullptr);
+        }
+    });
 }
 
 plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullptr) {
@@ -239,13 +317,18 @@ plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullp
     png_infop info = r.info;
     png_uint_32 width = 0, height = 0;
     int bits = 0, colorType = 0, interlace = 0;
+    RowSink sink;
     r.Run([&] {
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, IgnoredChunks, IgnoredChunkCount);
         // zlib's Adler-32 of the inflated data is not checked: every stored byte is covered by
         // its chunk's CRC, which is, and the second check costs some 6 % of the decode.
         png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+        png_set_compression_buffer_size(png, ImageDataReadSize);
         png_read_info(png, info);
         png_get_IHDR(png, info, &width, &height, &bits, &colorType, &interlace, nullptr, nullptr);
+        // Before png_read_update_info, which fixes the transforms.
+        png_set_read_user_transform_fn(png, TakeRow);
+        png_set_user_transform_info(png, &sink, 0, 0);
     });
     // libpng refuses sides over 2^31 - 1 (and, by default, over a million pixels).
     const NearestStretch stretch(static_cast<int>(width), static_cast<int>(height));
@@ -259,17 +342,25 @@ plm::Surface Decode(Reader& r, uint64_t budget, PictureSize* uprightSize = nullp
     const Converter convert = ReadConverter(r, colorType, bits);
 
     const std::size_t rowBytes = png_get_rowbytes(png, info);
-    // Our row, and libpng's two (the row and the one above, for unfiltering) and its inflater.
-    CheckPictureFits(stretch.OutputSize(), 3 * uint64_t{rowBytes} + (uint64_t{1} << 16), budget);
+    // libpng's two rows (the row and the one above, for unfiltering), its inflater and its
+    // read buffer.
+    CheckPictureFits(stretch.OutputSize(),
+                     2 * uint64_t{rowBytes} + (uint64_t{1} << 16) + ImageDataReadSize, budget);
     // Rows in order put every pixel; the passes of an interlaced file may stop short.
     plm::Surface out = interlace == PNG_INTERLACE_NONE ? stretch.MakeUnfilledOutput()
                                                        : stretch.MakeOutput();
-    std::vector<uint8_t> row(rowBytes);
-    if (interlace == PNG_INTERLACE_NONE) {
-        ReadRowsInOrder(r, stretch, convert, row, bits, out);
-    } else {
-        ReadAdam7Passes(r, width, height, stretch, convert, row, bits, out);
+    sink.stretch = &stretch;
+    sink.convert = &convert;
+    sink.out = &out;
+    sink.bits = bits;
+    sink.interlaced = interlace != PNG_INTERLACE_NONE;
+    sink.plainRgb = colorType == PNG_COLOR_TYPE_RGB && bits == 8 && !convert.keyed;
+    const std::vector<int>& columns = stretch.SampleColumns();
+    while (static_cast<std::size_t>(sink.wordColumns) < columns.size() &&
+           columns[static_cast<std::size_t>(sink.wordColumns)] < static_cast<int>(width) - 1) {
+        ++sink.wordColumns;
     }
+    ReadRows(r, width, height, sink.interlaced, stretch);
     return out;
 }
 
