@@ -400,6 +400,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // when the main window closes.
     if (toolForm_) toolForm_->hide();
     QWidget::closeEvent(event);
+    // The main window closing ends the program, whatever else Qt counts as still open: left to
+    // Qt's last-window rule, a close taken while other input was still queued could leave the
+    // program running with no window to reach it.
+    QCoreApplication::exit(0);
 }
 
 void TMainForm::paintEvent(QPaintEvent* event) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -62,7 +63,20 @@ TEST(Monkey, RandomInputKeepsTheProgramAnswering) {
         ++restarts;
     };
     // Where the program stands, for a failure where it runs on but does not do its part.
-    auto state = [&] { return "windows" + x.WindowList() + "\n" + s->app.Stacks() + s->app.Log(); };
+    // With the whole window tree: WindowList holds only the screen's mapped children.
+    auto tree = [&] {
+        std::string out;
+        if (FILE* p = ::popen(
+                ("xwininfo -root -tree -display " + x.DisplayName() + " 2>&1").c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+            ::pclose(p);
+        }
+        return out;
+    };
+    auto state = [&] {
+        return "windows" + x.WindowList() + "\n" + tree() + s->app.Stacks() + s->app.Log();
+    };
     std::optional<Clock::time_point> mainGone;
     while (Clock::now() < end) {
         // The main window goes only as the program ends.
