@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/Cpu.h"
+
 namespace jpeg {
 namespace {
 
@@ -141,8 +143,7 @@ void RawPlanes::SampleRow(int y, uint32_t* samples) const {
     const int32_t rowBias = filterDown && !cb.hHalf ? (y & 1 ? 8 : 4) : 0;
     const Taking t{cols_.data(), nearX_.data(), farX_.data(), bias_.data(), rowBias, n};
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return TakeYccAvx2(t, luma, bs, rs, samples);
+    if (plm::CpuHasAvx2()) return TakeYccAvx2(t, luma, bs, rs, samples);
 #endif
     TakeYcc(t, luma, bs, rs, samples);
 }

@@ -15,6 +15,7 @@
 
 #include "picturefiles/NearestStretch.h"
 #include "picturefiles/PngGuard.h"
+#include "platform/Cpu.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -237,8 +238,7 @@ __attribute__((target("avx2"))) int PutPlainRgbAvx2(png_const_bytep data, const 
 void PutPlainRgb(png_const_bytep data, const int* col, int n, int wordColumns, uint32_t* line) {
     int j = 0;
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) j = PutPlainRgbAvx2(data, col, wordColumns, line);
+    if (plm::CpuHasAvx2()) j = PutPlainRgbAvx2(data, col, wordColumns, line);
 #endif
     for (; j < wordColumns; ++j) {
         uint32_t v;

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/Cpu.h"
 #include "stamp/PatternKernelLoops.h"
 #include "stamp/PreparedPatterns.h"
 
@@ -55,14 +56,6 @@ constexpr Kernels kSse2{PrepareLanes<Sse2>,      BlendLanes<Sse2>,
 #else
 constexpr Kernels kSse2 = kPlain;
 #endif
-
-bool CpuHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 
 const Kernels* active = nullptr;
 
